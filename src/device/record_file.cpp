@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 #include <unistd.h>
@@ -88,9 +89,13 @@ RecFileProblem FileError(const QString& name, const std::string& why) {
 // ---- writer
 
 RecordFileWriter::RecordFileWriter() = default;
-RecordFileWriter::~RecordFileWriter() { close(); }
+RecordFileWriter::~RecordFileWriter() {
+    close();
+}
 
-bool RecordFileWriter::isOpen() const { return file_ && file_->isOpen(); }
+bool RecordFileWriter::isOpen() const {
+    return file_ && file_->isOpen();
+}
 
 RecFileProblem RecordFileWriter::create(const QString& path, const RecFileHeader& header) {
     close();
@@ -195,9 +200,8 @@ RecordWindow RecordFileReader::read(std::int64_t first, int max) {
     w.records.reserve(std::size_t(got));
     const auto* p = reinterpret_cast<const std::uint8_t*>(data.constData());
     for (std::int64_t i = 0; i < got; ++i)
-        w.records.push_back(DecodeRecordSample(
-            std::span<const std::uint8_t, RecordSampleSize>(p + i * RecordSampleSize,
-                                                            RecordSampleSize)));
+        w.records.push_back(DecodeRecordSample(std::span<const std::uint8_t, RecordSampleSize>(
+            p + i * RecordSampleSize, RecordSampleSize)));
     if (got < n)
         w.problem = {text::CaptionFileError, text::FileCannotRead,
                      name_.toStdString() + ": the file ends at record " +
@@ -265,6 +269,27 @@ RecFileProblem WriteRecordCsv(RecordFileReader& reader, QTextStream& out) {
         first += std::int64_t(w.records.size());
     }
     out.flush();
+    return {};
+}
+
+RecFileProblem ExportRecordCsv(const QString& recPath, const QString& csvPath) {
+    RecordFileReader reader;
+    if (RecFileProblem p = reader.open(recPath))
+        return p;
+    QSaveFile file(csvPath);
+    const auto cannotWrite = [&] {
+        return RecFileProblem{"Cannot write the CSV file",
+                              csvPath.toStdString() + ": " + Why(file) +
+                                  "; choose a folder you may write to, with free space",
+                              {}};
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return cannotWrite();
+    QTextStream out(&file);
+    if (RecFileProblem p = WriteRecordCsv(reader, out))
+        return p; // the unfinished file is dropped
+    if (out.status() != QTextStream::Ok || !file.commit())
+        return cannotWrite();
     return {};
 }
 

@@ -133,5 +133,7 @@ std::string RecordValueText(std::uint16_t raw);
 // Streams the whole file a window at a time; a short read ends it with its
 // problem after the rows before it.
 RecFileProblem WriteRecordCsv(RecordFileReader& reader, QTextStream& out);
+// The CSV of a record file into a file, replaced whole or not at all.
+RecFileProblem ExportRecordCsv(const QString& recPath, const QString& csvPath);
 
 } // namespace zu

@@ -204,6 +204,10 @@ void RecorderAcquisition::FormClose() {
         stopSequence();
         return;
     }
+    ReleasePort();
+}
+
+void RecorderAcquisition::ReleasePort() {
     if (replies_.ApdComPort1.Open())
         replies_.CloseSamplePort();
 }
@@ -218,8 +222,12 @@ void RecorderAcquisition::lineLost(const QString& why) {
 }
 
 void RecorderAcquisition::Timer1Timer() {
-    if (rec_.RecAcquiring && !replies_.RecAwaitingReply && gapPending_ == 0)
-        SendSampleRequest();
+    if (rec_.RecAcquiring && !replies_.RecAwaitingReply) {
+        if (gapPending_ == 0)
+            SendSampleRequest();
+    } else if (!rec_.RecAcquiring && onIdleTimer) {
+        onIdleTimer();
+    }
 }
 
 void RecorderAcquisition::SendSampleRequest() {

@@ -21,7 +21,21 @@ class AppState;
 class ReplyGathering;
 
 // Controls of the recorder window that are usable only while it is idle.
-enum class RecControl { SaveBt, RePlayBt, SampleTime, ComAddrPL, DisplayMd, MaxScale, MinScale };
+enum class RecControl {
+    SaveBt,
+    RePlayBt,
+    SampleTime,
+    ComAddrPL,
+    DisplayMd,
+    MaxScale,
+    MinScale,
+    // the player of replay mode
+    PlayBt,
+    PauseBt,
+    StopBt,
+    TrackBar,
+    LoopCnt,
+};
 
 // What the acquisition shows on, and reads from, its window.
 class RecorderView {
@@ -58,6 +72,8 @@ class RecorderAcquisition {
     // The window closes: a running acquisition is stopped (port closed,
     // record file closed, PortOwner 0).
     void FormClose();
+    // Replay takes the line back: an open port is closed, PortOwner 0.
+    void ReleasePort();
 
     // The steps of a cycle; public so the window and tests can drive them.
     void SendSampleRequest();
@@ -83,6 +99,8 @@ class RecorderAcquisition {
     std::function<bool()> onRecordFileStart;
     std::function<void(const std::array<std::uint8_t, 25>&)> onSampleRecord;
     std::function<void()> onRecordFileStop;
+    // Timer1 while no acquisition request is due (the replay's jumps and ticks).
+    std::function<void()> onIdleTimer;
     // After every CloseCycle (a headless face prints the cycle here).
     std::function<void()> onCycleClosed;
     // Acquisition ended by itself: every slot dropped, or the line lost.

@@ -5,6 +5,7 @@
 #include "core/chart_canvas.h"
 #include "device/record_file.h"
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -62,6 +63,21 @@ struct RecorderState {
     Rgb BackColour{255, 255, 255};
     Rgb ForeColour{0, 0, 0};
     bool CountIsNewest = false;
+
+    // --- record file ---
+    bool SaveArmed = false;
+    QString RecFilePath;
+    QString RecFileName; // without its folder, for the messages
+    // The armed file was created by an earlier Start since it was chosen.
+    bool AskOverwrite = false;
+
+    // --- replay ---
+    QString ReplayPath;
+    int ReplayTotal = 0;
+    RecordWindow ReplayWindow;
+    int PlayState = 2; // 0 playing, 1 paused, 2 stopped
+    bool ReplayActive = false;
+    bool JumpPending = false;
 };
 
 } // namespace zu

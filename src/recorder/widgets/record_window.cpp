@@ -7,9 +7,12 @@
 #include "ui/click_label.h"
 #include "ui/dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -101,13 +104,29 @@ TPRecord::TPRecord(AppState& state, ReplyGathering& replies, RecorderState& rec,
 
     chart_ = std::make_unique<RecorderChart>(rec_, *RecdIme, *this);
     acquisition_ = std::make_unique<RecorderAcquisition>(state, replies, rec_, *this, *chart_);
+    saving_ = std::make_unique<RecordSaving>(rec_, *this, *this, *acquisition_);
+    replay_ =
+        std::make_unique<RecorderReplay>(rec_, *this, *this, *chart_, *acquisition_, *saving_);
     RecdIme->setRebuild([this] { chart_->RecdImePaint(); });
-    // The record file and replay are not here yet: their buttons stay put, inert.
-    SaveBt->setEnabled(false);
-    RePlayBt->setEnabled(false);
+    // An armed record file stays armed between openings.
+    SaveBt->setChecked(rec_.SaveArmed);
+    connect(SaveBt, &QToolButton::clicked, this, [this](bool down) { saving_->SaveBtClick(down); });
+    connect(RePlayBt, &QToolButton::clicked, this,
+            [this](bool down) { replay_->RePlayBtClick(down); });
+    connect(ExportCsvBt, &QToolButton::clicked, this, [this] { ExportCsvClick(); });
+    connect(PlayBt, &QToolButton::clicked, this,
+            [this] { replay_->PlayBtClick(PlayButton::Play); });
+    connect(PauseBt, &QToolButton::clicked, this,
+            [this] { replay_->PlayBtClick(PlayButton::Pause); });
+    connect(StopBt, &QToolButton::clicked, this,
+            [this] { replay_->PlayBtClick(PlayButton::Stop); });
+    connect(TrackBar, &QSlider::valueChanged, this,
+            [this](int position) { replay_->TrackBarChange(position); });
+    LoopCnt->installEventFilter(this);
 }
 
 TPRecord::~TPRecord() {
+    replay_->FormClose();
     acquisition_->FormClose();
 }
 
@@ -127,6 +146,10 @@ QWidget* TPRecord::buildToolBar() {
     SaveBt->setCheckable(true);
     RePlayBt = tool("RePlayBt", QStyle::SP_BrowserReload, "Re-Draw record");
     RePlayBt->setCheckable(true);
+    ExportCsvBt = tool("ExportCsvBt", QStyle::SP_FileDialogDetailedView,
+                       "Export a record file as CSV for a spreadsheet");
+    ExportCsvBt->setText(QStringLiteral("Export CSV..."));
+    ExportCsvBt->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
 
     PlayPL = Named(new QWidget(bar), QStringLiteral("PlayPL"));
     auto* play = new QHBoxLayout(PlayPL);
@@ -137,13 +160,20 @@ QWidget* TPRecord::buildToolBar() {
         play->addWidget(b);
         return b;
     };
-    speed("PlayBt", QStyle::SP_MediaPlay);
-    speed("PauseBt", QStyle::SP_MediaPause)->setEnabled(false);
-    speed("StopBt", QStyle::SP_MediaStop)->setEnabled(false);
-    auto* track = Named(new QSlider(Qt::Horizontal, PlayPL), QStringLiteral("TrackBar"));
-    track->setPageStep(50);
-    track->setMinimumWidth(300);
-    play->addWidget(track);
+    PlayBt = speed("PlayBt", QStyle::SP_MediaPlay);
+    PlayBt->setToolTip(QStringLiteral("Play the record file"));
+    PauseBt = speed("PauseBt", QStyle::SP_MediaPause);
+    PauseBt->setToolTip(QStringLiteral("Pause"));
+    PauseBt->setEnabled(false);
+    StopBt = speed("StopBt", QStyle::SP_MediaStop);
+    StopBt->setToolTip(QStringLiteral("Stop and go back to the first record"));
+    StopBt->setEnabled(false);
+    TrackBar = Named(new QSlider(Qt::Horizontal, PlayPL), QStringLiteral("TrackBar"));
+    TrackBar->setPageStep(50);
+    TrackBar->setMaximum(0);
+    TrackBar->setMinimumWidth(300);
+    TrackBar->setToolTip(QStringLiteral("Position in the record file"));
+    play->addWidget(TrackBar);
     PlayPL->hide();
     row->addWidget(PlayPL);
     row->addStretch(1);
@@ -308,6 +338,7 @@ void TPRecord::fixChartGeometry() {
 }
 
 void TPRecord::done(int result) {
+    replay_->FormClose();
     acquisition_->FormClose();
     QDialog::done(result);
 }
@@ -347,8 +378,27 @@ void TPRecord::PaintAddressBox(int slot, RecAddressColour colour) {
 void TPRecord::SetControlEnabled(RecControl control, bool enabled) {
     switch (control) {
     case RecControl::SaveBt:
+        SaveBt->setEnabled(enabled);
+        break;
     case RecControl::RePlayBt:
-        break; // inert until record files and replay come
+        RePlayBt->setEnabled(enabled);
+        ExportCsvBt->setEnabled(enabled);
+        break;
+    case RecControl::PlayBt:
+        PlayBt->setEnabled(enabled);
+        break;
+    case RecControl::PauseBt:
+        PauseBt->setEnabled(enabled);
+        break;
+    case RecControl::StopBt:
+        StopBt->setEnabled(enabled);
+        break;
+    case RecControl::TrackBar:
+        TrackBar->setEnabled(enabled);
+        break;
+    case RecControl::LoopCnt:
+        LoopCnt->setEnabled(enabled);
+        break;
     case RecControl::SampleTime:
         SampleTimeBox->setEnabled(enabled);
         break;
@@ -420,6 +470,102 @@ std::string TPRecord::minScaleText() const {
 
 int TPRecord::addressBoxValue(int slot) const {
     return ComAddr(slot);
+}
+
+// ----------------------------------------------------------- RecorderFileView
+
+QString TPRecord::ChooseSaveFile() {
+    return dialogs_.saveFileName(this, QLatin1String(text::RecordFilter), QStringLiteral("rec"));
+}
+
+QString TPRecord::ChooseOpenFile() {
+    return dialogs_.openFileName(this, QLatin1String(text::RecordFilter));
+}
+
+bool TPRecord::ConfirmOkCancel(const QString& text) {
+    return dialogs_.confirmOkCancel(this, text);
+}
+
+void TPRecord::ShowFileMessage(const QString& text, const QString& caption) {
+    dialogs_.message(this, text, caption);
+}
+
+void TPRecord::SetSaveBtDown(bool down) {
+    SaveBt->setChecked(down);
+}
+
+void TPRecord::SetRePlayBtDown(bool down) {
+    RePlayBt->setChecked(down);
+}
+
+void TPRecord::ShowReplayMode(bool on) {
+    PlayPL->setVisible(on);
+    BackGndP->setVisible(!on);
+}
+
+void TPRecord::ClearSlotValues() {
+    for (QLineEdit* e : PV)
+        e->clear();
+}
+
+void TPRecord::SetAddressBox(int slot, int address) {
+    if (slot >= 0 && slot < RecSlots)
+        ComAddrBox[slot]->setValue(address);
+}
+
+void TPRecord::SetSampleTime(int value) {
+    SampleTimeBox->setValue(value);
+}
+
+void TPRecord::SetTrackBarMax(int max) {
+    const QSignalBlocker quiet(TrackBar);
+    TrackBar->setMaximum(max);
+}
+
+void TPRecord::SetTrackBarPosition(int position) {
+    const QSignalBlocker quiet(TrackBar);
+    TrackBar->setValue(position);
+}
+
+int TPRecord::TrackBarPosition() const {
+    return TrackBar->value();
+}
+
+QString TPRecord::LoopCntText() const {
+    return LoopCnt->text();
+}
+
+bool TPRecord::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == LoopCnt && event->type() == QEvent::KeyRelease)
+        replay_->LoopCntKeyUp(static_cast<QKeyEvent*>(event)->key());
+    return QDialog::eventFilter(watched, event);
+}
+
+void TPRecord::ExportCsvClick() {
+    QString rec = rec_.ReplayPath;
+    if (!replay_->InReplayMode())
+        rec = ChooseOpenFile();
+    if (rec.isEmpty())
+        return;
+    const QString csv = dialogs_.saveFileName(this, QStringLiteral("CSV files (*.csv)|*.CSV"),
+                                              QStringLiteral("csv"));
+    if (csv.isEmpty())
+        return;
+    if (QFileInfo::exists(csv) &&
+        !ConfirmOkCancel(QLatin1String(text::OverWriteFile) + QFileInfo(csv).fileName()))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const RecFileProblem problem = ExportRecordCsv(rec, csv);
+    QApplication::restoreOverrideCursor();
+    if (problem) {
+        SetErrMess(QString::fromStdString(problem.line()));
+        ShowFileMessage(QString::fromStdString(problem.detail.empty()
+                                                   ? problem.text
+                                                   : problem.text + "\n" + problem.detail),
+                        QString::fromStdString(problem.caption));
+        return;
+    }
+    SetErrMess(QStringLiteral("Exported to ") + QFileInfo(csv).fileName());
 }
 
 } // namespace zu

@@ -6,6 +6,7 @@
 // they keep between openings lives in RecorderState. Shown modally.
 #include "recorder/logic/recorder_acquisition.h"
 #include "recorder/logic/recorder_chart.h"
+#include "recorder/logic/recorder_files.h"
 
 #include <QDialog>
 #include <array>
@@ -30,7 +31,10 @@ class ClickLabel;
 class Dialogs;
 class ReplyGathering;
 
-class TPRecord : public QDialog, public RecorderView, public RecorderChartView {
+class TPRecord : public QDialog,
+                 public RecorderView,
+                 public RecorderChartView,
+                 public RecorderFileView {
     Q_OBJECT
   public:
     TPRecord(AppState& state, ReplyGathering& replies, RecorderState& rec, Dialogs& dialogs,
@@ -40,6 +44,8 @@ class TPRecord : public QDialog, public RecorderView, public RecorderChartView {
     RecorderAcquisition& acquisition() { return *acquisition_; }
     RecorderChart& chart() { return *chart_; }
     ChartImage& chartImage() { return *RecdIme; }
+    RecordSaving& saving() { return *saving_; }
+    RecorderReplay& replay() { return *replay_; }
 
     // Closing by any way (ExitBt3, Escape, the title bar) stops acquisition.
     void done(int result) override;
@@ -65,7 +71,27 @@ class TPRecord : public QDialog, public RecorderView, public RecorderChartView {
     std::string minScaleText() const override;
     int addressBoxValue(int slot) const override;
 
+    // --- RecorderFileView ---
+    QString ChooseSaveFile() override;
+    QString ChooseOpenFile() override;
+    bool ConfirmOkCancel(const QString& text) override;
+    void ShowFileMessage(const QString& text, const QString& caption) override;
+    void SetSaveBtDown(bool down) override;
+    void SetRePlayBtDown(bool down) override;
+    void ShowReplayMode(bool on) override;
+    void ClearSlotValues() override;
+    void SetAddressBox(int slot, int address) override;
+    void SetSampleTime(int value) override;
+    void SetTrackBarMax(int max) override;
+    void SetTrackBarPosition(int position) override;
+    int TrackBarPosition() const override;
+    QString LoopCntText() const override;
+
+    // "Export CSV...": the replayed file, or one chosen, as CSV.
+    void ExportCsvClick();
+
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
@@ -86,6 +112,11 @@ class TPRecord : public QDialog, public RecorderView, public RecorderChartView {
     ChartImage* RecdIme = nullptr;
     QToolButton* SaveBt = nullptr;
     QToolButton* RePlayBt = nullptr;
+    QToolButton* ExportCsvBt = nullptr;
+    QToolButton* PlayBt = nullptr;
+    QToolButton* PauseBt = nullptr;
+    QToolButton* StopBt = nullptr;
+    QSlider* TrackBar = nullptr;
     QToolButton* ExitBt3 = nullptr;
     QWidget* PlayPL = nullptr;
     QWidget* chartHolder_ = nullptr;
@@ -109,6 +140,8 @@ class TPRecord : public QDialog, public RecorderView, public RecorderChartView {
 
     std::unique_ptr<RecorderChart> chart_;
     std::unique_ptr<RecorderAcquisition> acquisition_;
+    std::unique_ptr<RecordSaving> saving_;
+    std::unique_ptr<RecorderReplay> replay_;
     int geometryWidth_ = 0;
 };
 
