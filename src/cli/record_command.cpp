@@ -88,7 +88,9 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
              "address was dropped, 3 when the port fails or the line is lost.\n"
              "With --out every cycle is also appended to a .rec file as it closes, each "
              "record on the disc before the next cycle; a file that cannot be written is "
-             "reported once on standard error and recording goes on.\n\n"
+             "reported once on standard error and recording goes on (the status is then 7). "
+             "With --csv the same records go to a CSV file as they close (record number, "
+             "time of day with the millisecond byte, each address's value in degrees).\n\n"
              "Example: zucomm record --port sim --address 1 --address 2 --period 0.5 "
              "--seconds 10")});
     const QCommandLineOption address(
@@ -107,7 +109,11 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         QStringLiteral("out"),
         QStringLiteral("Also write the recording to this .rec file (replaced if it exists)."),
         QStringLiteral("FILE.rec"));
-    for (const QCommandLineOption* o : {&address, &period, &seconds, &outFile})
+    const QCommandLineOption csvFile(
+        QStringLiteral("csv"),
+        QStringLiteral("Also write the recording as CSV to this file (replaced if it exists)."),
+        QStringLiteral("FILE.csv"));
+    for (const QCommandLineOption* o : {&address, &period, &seconds, &outFile, &csvFile})
         cmd.parser().addOption(*o);
     if (auto done = cmd.parse(args, out, err))
         return *done;
@@ -143,6 +149,11 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
                                 .arg(kMaxPeriod)
                                 .arg(p.values(period).join(QLatin1Char(' '))));
     }
+    // A record file's header keeps the period in one byte, 0..99 seconds.
+    if ((p.isSet(outFile) || p.isSet(csvFile)) && sampleTime > RecFileMaxSampleTime)
+        return cmd.fail(err, ExitUsage,
+                        QStringLiteral("--period above %1 s cannot be kept in a record file")
+                            .arg(RecFileMaxSampleTime));
     std::int64_t runMs = -1;
     if (p.isSet(seconds)) {
         bool ok = false;
@@ -182,25 +193,38 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
     });
     LatestValues chart(rec);
     RecorderAcquisition acq(app, replies, rec, view, chart);
+    RecFileHeader header;
+    for (int i = 0; i < RecSlots; ++i)
+        header.address[std::size_t(i)] = std::uint8_t(addresses[std::size_t(i)]);
+    header.sampleTime = std::uint8_t(sampleTime);
     RecordFileWriter file;
+    RecordCsvWriter csv;
     bool fileFailed = false;
-    if (p.isSet(outFile)) {
-        RecFileHeader header;
-        for (int i = 0; i < RecSlots; ++i)
-            header.address[std::size_t(i)] = std::uint8_t(addresses[std::size_t(i)]);
-        header.sampleTime = std::uint8_t(sampleTime);
+    const auto tell = [&](const RecFileProblem& problem) {
+        fileFailed = true; // the acquisition goes on; that file is not written further
+        err << TimeText(clock.timeOfDay()) << ' ' << QString::fromStdString(problem.line()) << '\n';
+        err.flush();
+    };
+    if (p.isSet(outFile))
         if (const RecFileProblem problem = file.create(p.value(outFile), header))
             return cmd.fail(err, ExitOutput, QString::fromStdString(problem.line()));
-        acq.onSampleRecord = [&](const std::array<std::uint8_t, RecordSampleSize>& r) {
-            const RecFileProblem problem = file.append(DecodeRecordSample(r));
-            if (problem && !fileFailed) {
-                fileFailed = true; // the acquisition goes on; the file is not written further
-                err << TimeText(clock.timeOfDay()) << ' ' << QString::fromStdString(problem.line())
-                    << '\n';
-                err.flush();
+    if (p.isSet(csvFile))
+        if (const RecFileProblem problem = csv.create(p.value(csvFile), header))
+            return cmd.fail(err, ExitOutput, QString::fromStdString(problem.line()));
+    bool outTold = false, csvTold = false;
+    acq.onSampleRecord = [&](const std::array<std::uint8_t, RecordSampleSize>& r) {
+        const RecordSample sample = DecodeRecordSample(r);
+        if (p.isSet(outFile))
+            if (const RecFileProblem problem = file.append(sample); problem && !outTold) {
+                outTold = true;
+                tell(problem);
             }
-        };
-    }
+        if (p.isSet(csvFile))
+            if (const RecFileProblem problem = csv.append(sample); problem && !csvTold) {
+                csvTold = true;
+                tell(problem);
+            }
+    };
     acq.onCycleClosed = [&] {
         QString line = TimeText(clock.timeOfDay());
         for (int i = 0; i < given.size(); ++i) {
@@ -243,6 +267,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         clock.cancel(stop);
     acq.FormClose();
     file.close();
+    csv.close();
     if (!endMessage.isEmpty())
         cmd.fail(err, exitCode, endMessage);
     // A recording that did not reach its file is no success.

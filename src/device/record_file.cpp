@@ -97,17 +97,45 @@ bool RecordFileWriter::isOpen() const {
     return file_ && file_->isOpen();
 }
 
+namespace {
+
+// Opens `file` anew for appends that reach the disc one by one.
+RecFileProblem CreateDurable(QFile& file, const QString& path, const char* noun) {
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return {};
+    return {std::string("Cannot create the ") + noun,
+            path.toStdString() + ": " + Why(file) +
+                "; choose a folder you may write to, with free space",
+            {}};
+}
+
+// Writes and pushes the bytes to the disc, so they outlive a crash or a power
+// cut; on failure the file is closed and the problem says how far it got.
+RecFileProblem PutDurable(QFile& file, const QString& path, const char* noun, const char* data,
+                          qint64 size, const char* what, std::int64_t written) {
+    const qint64 n = file.write(data, size);
+    if (n == size && file.flush() && ::fdatasync(file.handle()) == 0)
+        return {};
+    RecFileProblem p{std::string("Cannot write the ") + noun,
+                     path.toStdString() + ": writing " + what + " failed after " +
+                         std::to_string(written) + " records, " + Why(file) +
+                         "; free some disc space or record to another disc",
+                     {}};
+    file.close();
+    return p;
+}
+
+constexpr char RecNoun[] = "record file";
+constexpr char CsvNoun[] = "CSV file";
+
+} // namespace
+
 RecFileProblem RecordFileWriter::create(const QString& path, const RecFileHeader& header) {
     close();
     path_ = path;
-    failed_ = {};
     written_ = 0;
     file_ = std::make_unique<QFile>(path);
-    if (!file_->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        failed_ = {"Cannot create the record file",
-                   path.toStdString() + ": " + Why(*file_) +
-                       "; choose a folder you may write to, with free space",
-                   {}};
+    if ((failed_ = CreateDurable(*file_, path, RecNoun))) {
         file_.reset();
         return failed_;
     }
@@ -128,21 +156,51 @@ RecFileProblem RecordFileWriter::append(const RecordSample& sample) {
 }
 
 RecFileProblem RecordFileWriter::put(const std::uint8_t* data, int size, const char* what) {
-    const qint64 n = file_->write(reinterpret_cast<const char*>(data), size);
-    // Pushed to the disc now: the file outlives a crash or a power cut.
-    const bool ok = n == size && file_->flush() && ::fdatasync(file_->handle()) == 0;
-    if (!ok) {
-        failed_ = {"Cannot write the record file",
-                   path_.toStdString() + ": writing " + what + " failed after " +
-                       std::to_string(written_) + " records, " + Why(*file_) +
-                       "; free some disc space or record to another disc",
-                   {}};
-        file_->close();
-    }
-    return ok ? RecFileProblem{} : failed_;
+    failed_ = PutDurable(*file_, path_, RecNoun, reinterpret_cast<const char*>(data), size, what,
+                         written_);
+    return failed_;
 }
 
 void RecordFileWriter::close() {
+    if (file_)
+        file_->close();
+    file_.reset();
+}
+
+RecordCsvWriter::RecordCsvWriter() = default;
+RecordCsvWriter::~RecordCsvWriter() {
+    close();
+}
+
+RecFileProblem RecordCsvWriter::create(const QString& path, const RecFileHeader& header) {
+    close();
+    path_ = path;
+    header_ = header;
+    written_ = 0;
+    file_ = std::make_unique<QFile>(path);
+    if ((failed_ = CreateDurable(*file_, path, CsvNoun))) {
+        file_.reset();
+        return failed_;
+    }
+    const std::string row = RecordCsvHeader(header) + "\n";
+    failed_ = PutDurable(*file_, path_, CsvNoun, row.data(), qint64(row.size()), "its header row",
+                         written_);
+    return failed_;
+}
+
+RecFileProblem RecordCsvWriter::append(const RecordSample& sample) {
+    if (failed_)
+        return failed_;
+    if (!file_ || !file_->isOpen())
+        return {"Cannot write the CSV file", "no CSV file is open", {}};
+    const std::string row = RecordCsvRow(header_, written_, sample) + "\n";
+    failed_ = PutDurable(*file_, path_, CsvNoun, row.data(), qint64(row.size()), "a row", written_);
+    if (!failed_)
+        ++written_;
+    return failed_;
+}
+
+void RecordCsvWriter::close() {
     if (file_)
         file_->close();
     file_.reset();

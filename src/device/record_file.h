@@ -25,6 +25,8 @@ inline constexpr int RecordSampleSize = 25;
 inline constexpr std::uint16_t RecordErrorValue = 0x80A5;
 // The replay keeps this many records in memory at a time.
 inline constexpr int RecordWindowSize = 4096;
+// The header holds the sampling time in one byte, 0..99 seconds.
+inline constexpr int RecFileMaxSampleTime = 99;
 
 struct RecFileHeader {
     std::array<std::uint8_t, RecordFileSlots> address{}; // 0: slot not used
@@ -84,6 +86,27 @@ class RecordFileWriter {
     RecFileProblem put(const std::uint8_t* data, int size, const char* what);
     std::unique_ptr<QFile> file_;
     QString path_;
+    RecFileProblem failed_;
+    std::int64_t written_ = 0;
+};
+
+// The same records as CSV rows (RecordCsvRow below), each on the disc as it
+// is appended, with the header row written at create.
+class RecordCsvWriter {
+  public:
+    RecordCsvWriter();
+    ~RecordCsvWriter();
+    RecordCsvWriter(const RecordCsvWriter&) = delete;
+    RecordCsvWriter& operator=(const RecordCsvWriter&) = delete;
+
+    RecFileProblem create(const QString& path, const RecFileHeader& header);
+    RecFileProblem append(const RecordSample& sample);
+    void close();
+
+  private:
+    std::unique_ptr<QFile> file_;
+    QString path_;
+    RecFileHeader header_;
     RecFileProblem failed_;
     std::int64_t written_ = 0;
 };

@@ -261,6 +261,53 @@ class TestRecordFile : public QObject {
         QVERIFY2(QString::fromStdString(p.line()).contains("disc"), p.line().c_str());
         QVERIFY(w.append(RecordSample{}));
         QCOMPARE(w.recordsWritten(), qint64(0));
+
+        RecordCsvWriter csv;
+        const RecFileProblem c = csv.create("/dev/full", RecFileHeader{});
+        QVERIFY(c);
+        QVERIFY2(c.caption == "Cannot write the CSV file", c.line().c_str());
+        QVERIFY(csv.append(RecordSample{}));
+    }
+
+    void csvWrittenAsItRecordsIsTheCsvOfTheFile() {
+        QTemporaryDir dir;
+        RecFileHeader h;
+        h.address = {3, 0, 9};
+        h.sampleTime = 2;
+        RecordFileWriter rec;
+        RecordCsvWriter csv;
+        QVERIFY(!rec.create(dir.filePath("a.rec"), h));
+        QVERIFY(!csv.create(dir.filePath("a.csv"), h));
+        for (int i = 0; i < 5; ++i) {
+            RecordSample s;
+            s.value[0] = std::uint16_t(-15 * i);
+            s.value[2] = i == 3 ? RecordErrorValue : std::uint16_t(100 + i);
+            s.hour = 23;
+            s.minute = 59;
+            s.second = std::uint8_t(50 + i);
+            s.ms = std::uint8_t(250 + i);
+            QVERIFY(!rec.append(s));
+            QVERIFY(!csv.append(s));
+        }
+        rec.close();
+        csv.close();
+        QVERIFY(!ExportRecordCsv(dir.filePath("a.rec"), dir.filePath("b.csv")));
+        QFile a(dir.filePath("a.csv")), b(dir.filePath("b.csv"));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray written = a.readAll();
+        QCOMPARE(written, b.readAll());
+        QVERIFY2(written.contains("3,23:59:53.253,-4.5,Err\n"), written.constData());
+    }
+
+    void exportReplacesNothingWhenTheRecordFileIsBad() {
+        QTemporaryDir dir;
+        QFile old(dir.filePath("keep.csv"));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old\n") == 4);
+        old.close();
+        const RecFileProblem p = ExportRecordCsv(dir.filePath("missing.rec"), old.fileName());
+        QCOMPARE(p.caption, std::string("File Error"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old\n"));
     }
 };
 

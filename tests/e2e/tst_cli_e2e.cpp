@@ -5,6 +5,7 @@
 #include "device/record_file.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -247,9 +248,10 @@ class TestCliEndToEnd : public QObject {
             nextLink()));
         QTemporaryDir dir;
         const QString rec = dir.filePath("run.rec");
-        const Ran r =
-            zucomm({"record", "--port", sim.path(), "--line", kRtuLine, "--address", "1",
-                    "--address", "2", "--period", "0.5", "--seconds", "3.2", "--out", rec});
+        const QString csv = dir.filePath("run.csv");
+        const Ran r = zucomm({"record", "--port", sim.path(), "--line", kRtuLine, "--address", "1",
+                              "--address", "2", "--period", "0.5", "--seconds", "3.2", "--out", rec,
+                              "--csv", csv});
         QCOMPARE(r.code, 0);
         const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QVERIFY2(lines.size() >= 3, qPrintable(r.out + r.err));
@@ -279,6 +281,62 @@ class TestCliEndToEnd : public QObject {
             QCOMPARE(s.value[2], std::uint16_t(0));
             QVERIFY(s.hour < 24 && s.minute < 60 && s.second < 60);
         }
+
+        // The CSV written while recording is the CSV of the file.
+        QFile written(csv);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const Ran converted = zucomm({"rec", "csv", rec});
+        QCOMPARE(converted.code, 0);
+        QCOMPARE(QString::fromLatin1(written.readAll()), converted.out);
+        QCOMPARE(converted.out.count('\n'), int(file.recordCount()) + 1);
+    }
+
+    // A recording killed outright keeps every record but the one being
+    // written: each reaches the disc before the next cycle.
+    void recordKilledMidwayLeavesAReadableFile() {
+        QTemporaryDir dir;
+        const QString rec = dir.filePath("killed.rec");
+        QProcess p;
+        p.setProgram(ZucommPath());
+        p.setArguments({"record", "--port", "sim", "--address", "1", "--address", "2", "--period",
+                        "0.5", "--out", rec});
+        p.setProcessEnvironment(env_);
+        p.start();
+        QVERIFY(p.waitForStarted(10000));
+        // Until a few records are on the disc, then kill -9 whatever it is doing.
+        QElapsedTimer waited;
+        waited.start();
+        while (QFileInfo(rec).size() < 12 + 25 * 4 && waited.elapsed() < 20000)
+            QTest::qWait(37);
+        QTest::qWait(613);
+        p.kill();
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+
+        QFile f(rec);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY2(bytes.size() >= 12 + 25 * 4, qPrintable(QString::number(bytes.size())));
+        QCOMPARE(bytes.left(12), QByteArray::fromHex("01 02 00 00 00 00 00 00 00 00 00 00"));
+        const int whole = int((bytes.size() - 12) / 25);
+        zu::RecordFileReader reader;
+        QVERIFY(!reader.open(rec));
+        QCOMPARE(reader.recordCount(), std::int64_t(whole));
+        const zu::RecordWindow w = reader.read(0);
+        QVERIFY(!w.problem);
+        QCOMPARE(int(w.records.size()), whole);
+        for (int i = 0; i < whole; ++i) {
+            QCOMPARE(bytes.at(12 + 25 * i + 24), 'Z');
+            const zu::RecordSample& s = w.records[std::size_t(i)];
+            QVERIFY(s.hour < 24 && s.minute < 60 && s.second < 60);
+            // The built-in controllers read room temperature, give or take.
+            for (int slot : {0, 1})
+                QVERIFY2(std::abs(std::int16_t(s.value[std::size_t(slot)])) < 2000,
+                         qPrintable(QString::number(s.value[std::size_t(slot)])));
+        }
+        const Ran shown = zucomm({"rec", "show", rec});
+        QCOMPARE(shown.code, 0);
+        QVERIFY2(shown.out.contains(QString::number(whole)), qPrintable(shown.out));
     }
 
     void recordToAFileThatCannotBeCreated() {

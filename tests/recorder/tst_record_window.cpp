@@ -10,12 +10,16 @@
 #include "ui/dialogs.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace zu;
 
@@ -223,6 +227,99 @@ class TestRecordWindow : public QObject {
                                         .arg(dir)
                                         .arg(screen.width())
                                         .arg(screen.height()));
+    }
+
+    // Record the built-in controllers into a file through SaveBt, replay it
+    // with the player, export it as CSV. Set ZUCOMM_RECORDER_SHOTS to keep a
+    // picture of replay mode.
+    void recordReplayAndExport() {
+        QTemporaryDir dir;
+        const QString rec = dir.filePath(QStringLiteral("kiln.rec"));
+        RecorderRig rig;
+        rig.window->resize(1024, 740);
+        rig.setAddresses({1, 2, 3});
+        auto* save = rig.find<QToolButton>("SaveBt");
+        auto* replay = rig.find<QToolButton>("RePlayBt");
+        rig.dialogs.pushFileName(rec);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(save->isChecked());
+        QTest::mouseClick(rig.find<QPushButton>("StartBt"), Qt::LeftButton);
+        QVERIFY(!save->isEnabled());
+        QVERIFY(!replay->isEnabled());
+        QVERIFY(rig.runUntil([&] { return rig.rec.RecSampleCount >= 150; }, 300 * 1000));
+        QTest::mouseClick(rig.find<QPushButton>("StartBt"), Qt::LeftButton);
+        const int recorded = rig.rec.RecSampleCount;
+        QCOMPARE(QFileInfo(rec).size(), 12 + 25 * recorded);
+
+        rig.dialogs.pushFileName(rec);
+        QTest::mouseClick(replay, Qt::LeftButton);
+        QVERIFY(replay->isChecked());
+        QVERIFY(!save->isChecked());
+        QVERIFY(!save->isEnabled());
+        QVERIFY(rig.find("PlayPL")->isVisible());
+        QVERIFY(!rig.find("BackGndP")->isVisible());
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.window->size(), QSize(1024, 740)); // the player fits a small screen
+        QCOMPARE(rig.find<QSlider>("TrackBar")->maximum(), recorded);
+        QCOMPARE(rig.text("PV0"), QString());
+
+        QTest::mouseClick(rig.find<QToolButton>("PlayBt"), Qt::LeftButton);
+        QVERIFY(!rig.find<QToolButton>("PlayBt")->isEnabled());
+        QVERIFY(rig.find<QToolButton>("PauseBt")->isEnabled());
+        rig.runUntil([&] { return rig.rec.RecSampleCount >= 100; }, 10 * 1000);
+        QTest::mouseClick(rig.find<QToolButton>("PauseBt"), Qt::LeftButton);
+        QCOMPARE(rig.find<QSlider>("TrackBar")->value(), 100);
+        QVERIFY(rig.pixelsOf(2) >= 60);
+        bool ok = false;
+        rig.text("PV2").toDouble(&ok);
+        QVERIFY2(ok, qPrintable(rig.text("PV2")));
+        if (const QString shots = qEnvironmentVariable("ZUCOMM_RECORDER_SHOTS"); !shots.isEmpty())
+            rig.window->grab().save(shots + QStringLiteral("/recorder_replay.png"));
+
+        // Typing a record number and Enter jumps there at once.
+        auto* loopCnt = rig.find<QLineEdit>("LoopCnt");
+        QVERIFY(loopCnt->isEnabled());
+        loopCnt->setText(QStringLiteral(" 40"));
+        QTest::keyClick(loopCnt, Qt::Key_Return);
+        QCOMPARE(rig.rec.RecSampleCount, 40);
+        QCOMPARE(rig.find<QSlider>("TrackBar")->value(), 40);
+
+        rig.dialogs.pushFileName(dir.filePath(QStringLiteral("kiln")));
+        QTest::mouseClick(rig.find<QToolButton>("ExportCsvBt"), Qt::LeftButton);
+        QFile csv(dir.filePath(QStringLiteral("kiln.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count('\n'), recorded + 1);
+        QCOMPARE(rig.dialogs.unscripted(), 0);
+
+        QTest::mouseClick(rig.find<QToolButton>("StopBt"), Qt::LeftButton);
+        QTest::mouseClick(replay, Qt::LeftButton);
+        QVERIFY(!replay->isChecked());
+        QVERIFY(!rig.find("PlayPL")->isVisible());
+        QVERIFY(rig.find("BackGndP")->isVisible());
+        QVERIFY(save->isEnabled());
+    }
+
+    void replayShowsTheFileHeader() {
+        QTemporaryDir dir;
+        QByteArray b = QByteArray::fromHex("c8 00 00 00 00 00 00 00 00 00 00 00");
+        b +=
+            QByteArray::fromHex("ff9c 0000 0000 0000 0000 0000 0000 0000 0000 0000 0c 00 00 00 5a");
+        b +=
+            QByteArray::fromHex("ff9c 0000 0000 0000 0000 0000 0000 0000 0000 0000 0c 00 01 00 5a");
+        QFile f(dir.filePath(QStringLiteral("h.rec")));
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(b) == b.size());
+        f.close();
+        RecorderRig rig;
+        rig.dialogs.pushFileName(f.fileName());
+        QTest::mouseClick(rig.find<QToolButton>("RePlayBt"), Qt::LeftButton);
+        QCOMPARE(rig.find<QSpinBox>("ComAddr0")->value(), 200);
+        QCOMPARE(rig.find<QSpinBox>("SampleTime")->value(), 0);
+        QVERIFY(!rig.find<QSpinBox>("SampleTime")->isEnabled());
+        QVERIFY(rig.find("SampleEdit")->isVisible());
+        QTest::mouseClick(rig.find<QToolButton>("PlayBt"), Qt::LeftButton);
+        rig.runUntil([&] { return rig.rec.PlayState == 2; }, 1000);
+        QCOMPARE(rig.text("PV0"), QStringLiteral("-10.0"));
+        QVERIFY(rig.find<QToolButton>("PlayBt")->isEnabled());
     }
 
     void portThatCannotOpen() {

@@ -171,11 +171,11 @@ QWidget* TPRecord::buildToolBar() {
     TrackBar = Named(new QSlider(Qt::Horizontal, PlayPL), QStringLiteral("TrackBar"));
     TrackBar->setPageStep(50);
     TrackBar->setMaximum(0);
-    TrackBar->setMinimumWidth(300);
+    TrackBar->setMinimumWidth(120);
     TrackBar->setToolTip(QStringLiteral("Position in the record file"));
     play->addWidget(TrackBar);
     PlayPL->hide();
-    row->addWidget(PlayPL);
+    row->addWidget(PlayPL, 3); // a wide window gives the slider the room
     row->addStretch(1);
     // The chart's own controls sit above it, by the exit button.
     addChartControls(row, bar);
@@ -376,13 +376,14 @@ void TPRecord::PaintAddressBox(int slot, RecAddressColour colour) {
 }
 
 void TPRecord::SetControlEnabled(RecControl control, bool enabled) {
+    // Exporting reads a file only: not while acquiring or playing.
+    ExportCsvBt->setEnabled(!rec_.RecAcquiring && rec_.PlayState != 0);
     switch (control) {
     case RecControl::SaveBt:
         SaveBt->setEnabled(enabled);
         break;
     case RecControl::RePlayBt:
         RePlayBt->setEnabled(enabled);
-        ExportCsvBt->setEnabled(enabled);
         break;
     case RecControl::PlayBt:
         PlayBt->setEnabled(enabled);
