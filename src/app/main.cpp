@@ -5,7 +5,9 @@
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/port_directory.h"
+#include "monitor/logic/parameter_transfers.h"
 #include "monitor/widgets/monitor_window.h"
+#include "rampsoak/widgets/ramp_soak_window.h"
 #include "recorder/widgets/record_window.h"
 #include "shell/main_shell.h"
 #include "shell/main_window.h"
@@ -33,9 +35,15 @@ int main(int argc, char** argv) {
     zu::QtDialogs dialogs(QString::fromLatin1(zu::text::AppTitle));
 
     zu::TMainForm mainForm(state, dialogs);
+    // The ramp/soak window and its program live for the whole run; the
+    // monitor's RAMP SOAK PROGRAM shows it, and its transfers run on the
+    // monitor's engine (which goes before it).
+    zu::TRampSoak rampSoak(dialogs);
     // The monitor lives for the whole run, hidden until MONITOR.
     zu::TPMonitor monitor(state, dialogs);
     mainForm.setMonitorWindow(&monitor);
+    rampSoak.attachMonitor(monitor.engine(), monitor.transfers().image);
+    monitor.setRampSoakWindow(&rampSoak);
     // The recorder's slots, rings and scale outlive its window.
     zu::RecorderState recorder;
     mainForm.setRecorderFactory([&](QWidget* parent) -> std::unique_ptr<QDialog> {

@@ -4,6 +4,7 @@
 #include "cli/monitor_command.h"
 #include "cli/par_command.h"
 #include "cli/protocol_commands.h"
+#include "cli/rampsoak_command.h"
 #include "cli/rec_command.h"
 #include "cli/record_command.h"
 #include "cli/register_command.h"
@@ -34,6 +35,8 @@ QString TopHelp() {
                "  download write a .par backup into one controller, or all (--all)\n"
                "  par      show a parameter backup (.par) by name, or compare two\n"
                "  rec      show a recording's (.rec) header, or print its records as CSV\n"
+               "  rampsoak read a controller's ramp/soak program into a .r$s file, write one\n"
+               "           into a controller, or show one as a table\n"
                "  scan     find the controllers on the line and the setting each answers in\n"
                "  set-protocol  give a controller a new address and line setting\n"
                "  record   sample the process value of up to ten controllers at a fixed\n"
@@ -101,6 +104,8 @@ int dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
         return RunPar(args.mid(1), out, err);
     if (sub == QLatin1String("rec"))
         return RunRec(args.mid(1), out, err);
+    if (sub == QLatin1String("rampsoak"))
+        return RunRampSoak(args.mid(1), out, err);
     if (sub == QLatin1String("scan"))
         return RunScan(rest, out, err);
     if (sub == QLatin1String("set-protocol"))
@@ -108,8 +113,8 @@ int dispatch(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (sub == QLatin1String("record"))
         return RunRecord(rest, out, err);
     err << "zucomm: unknown subcommand \"" << sub
-        << "\"; the subcommands are monitor, read, write, upload, download, par, rec, scan, "
-           "set-protocol and record. Try 'zucomm "
+        << "\"; the subcommands are monitor, read, write, upload, download, par, rec, rampsoak, "
+           "scan, set-protocol and record. Try 'zucomm "
            "--help'.\n";
     err.flush();
     return ExitUsage;
@@ -127,7 +132,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err) {
     const bool named = sub == QLatin1String("read") || sub == QLatin1String("write") ||
                        sub == QLatin1String("monitor") || sub == QLatin1String("upload") ||
                        sub == QLatin1String("download") || sub == QLatin1String("scan") ||
-                       sub == QLatin1String("set-protocol") || sub == QLatin1String("record");
+                       sub == QLatin1String("set-protocol") || sub == QLatin1String("record") ||
+                       sub == QLatin1String("rampsoak");
     err << "zucomm" << (named ? QLatin1Char(' ') + sub : QString()) << ": " << problem << '\n';
     err.flush();
     return ExitOutput;

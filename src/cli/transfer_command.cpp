@@ -1,155 +1,10 @@
 #include "cli/transfer_command.h"
 
-#include "cli/command_setup.h"
-#include "cli/headless_monitor_view.h"
-#include "cli/signal_watch.h"
-#include "core/app_state.h"
+#include "cli/transfer_run.h"
 #include "core/texts.h"
 #include "device/parameter_image.h"
-#include "monitor/logic/monitor_engine.h"
-#include "monitor/logic/parameter_transfers.h"
-
-#include <QEventLoop>
-#include <cstdio>
-#include <unistd.h>
 
 namespace zu::cli {
-
-namespace {
-
-constexpr int kDesignWidth = 808;
-// Identification and the status values a transfer needs come within a few
-// cycles; a device that gives none by then is not there.
-constexpr std::int64_t kReadyWithinMs = 30000;
-constexpr int kCheckEveryMs = 50;
-
-// Progress on standard error: one updating line on a terminal, plain lines
-// (every tenth) when piped.
-class ProgressLine : public TransferView {
-  public:
-    explicit ProgressLine(QTextStream& err) : err_(err), tty_(isatty(STDERR_FILENO)) {}
-    std::string caption;
-    std::string done, stopped;
-    void showTransferProgress(bool shown, const std::string& c) override {
-        if (shown)
-            caption = c;
-        else if (tty_ && printed_)
-            err_ << '\n';
-        err_.flush();
-    }
-    void setTransferProgress(int position) override {
-        const int percent = position / 10;
-        if (tty_) {
-            err_ << '\r' << QString::fromStdString(caption) << ' ' << percent << " %";
-            printed_ = true;
-        } else if (percent / 10 != last_ / 10) {
-            err_ << QString::fromStdString(caption) << ' ' << percent << " %\n";
-        }
-        last_ = percent;
-        err_.flush();
-    }
-    void showUploadDone(const std::string& text) override { done = text; }
-    void showTransferStopped(const std::string& text) override { stopped = text; }
-
-  private:
-    QTextStream& err_;
-    bool tty_;
-    bool printed_ = false;
-    int last_ = -1;
-};
-
-// One controller on the monitor's engine, connected and read until its
-// family, firmware and writing setting are known; then `job` runs, and the
-// loop ends when it says so.
-struct TransferRun {
-    TransferRun(CommandParser& c, QTextStream& e) : cmd(c), err(e) {}
-    CommandParser& cmd;
-    QTextStream& err;
-    int address = 1;
-    HeadlessMonitorView::Ending ending;
-    QEventLoop loop;
-    bool ended = false;
-
-    void end(int code, const QString& message) {
-        if (ended)
-            return;
-        ended = true;
-        ending = {code, message};
-        loop.quit();
-    }
-
-    // start: called once the device is ready; returns false to end at once
-    // (it has called end). finished: polled until it returns true.
-    int run(const CommandLink& link,
-            const std::function<bool(ParameterTransfers&, const DeviceSlot&)>& start,
-            const std::function<bool(ParameterTransfers&)>& finished, ProgressLine& progress) {
-        Clock& clock = *link.clock;
-        AppState& app = *link.app;
-        app.ScaleWidth = kDesignWidth;
-        HeadlessMonitorView view(clock, [](const QString&) {});
-        view.onEnd = [&](const HeadlessMonitorView::Ending& e) { end(e.exitCode, e.message); };
-        MonitorEngine engine(app, view);
-        view.attach(engine);
-        ParameterTransfers transfers(engine.model(), view, progress);
-        engine.setTransferHooks(&transfers);
-        SignalWatch signalWatch([&](int) { end(ExitOk, {}); });
-
-        engine.FormShow();
-        engine.ComAddr0Change(-1, {std::uint16_t(address), 1, 1, 1});
-        engine.RunBt0Click(0);
-        const std::int64_t deadline = clock.nowMs() + kReadyWithinMs;
-        bool started = false;
-        TimerId check = 0;
-        std::function<void()> tick = [&] {
-            check = 0;
-            const MonitorModel& m = engine.model();
-            const DeviceSlot& s = m.deviceSlots[0];
-            if (!started) {
-                const bool ready = s.connected && s.Family != FamilyUnknown &&
-                                   s.FirmwareVersion != 0 &&
-                                   m.RequestKind == regmap::KindStatusFirst &&
-                                   (s.Family == 'C' || s.ComWriteEnabled != 255);
-                if (ready) {
-                    started = true;
-                    if (!start(transfers, s))
-                        return;
-                } else if (clock.nowMs() > deadline) {
-                    end(ExitTimeout, QString::fromLatin1(text::TimeoutError));
-                    return;
-                }
-            } else if (finished(transfers)) {
-                return;
-            }
-            if (!ended)
-                check = clock.callAfter(kCheckEveryMs, tick);
-        };
-        check = clock.callAfter(kCheckEveryMs, tick);
-        if (!ended)
-            loop.exec();
-        if (check)
-            clock.cancel(check);
-        engine.setTransferHooks(nullptr);
-        engine.FormClose();
-        if (!ending.message.isEmpty())
-            cmd.fail(err, ending.exitCode,
-                     ending.exitCode == ExitPort ? PortOpenMessage(link.port, ending.message)
-                                                 : ending.message);
-        return ending.exitCode;
-    }
-};
-
-std::optional<int> AddressOption(CommandParser& cmd, const QCommandLineOption& o, QTextStream& err,
-                                 int* address) {
-    const auto a = ParseNumber(cmd.parser().value(o), 1, 247);
-    if (!a)
-        return cmd.fail(
-            err, ExitUsage,
-            QStringLiteral("--address must be 1..247, not \"%1\"").arg(cmd.parser().value(o)));
-    *address = int(*a);
-    return std::nullopt;
-}
-
-} // namespace
 
 int RunUpload(const QStringList& args, QTextStream& out, QTextStream& err) {
     CommandParser cmd(
@@ -177,10 +32,10 @@ int RunUpload(const QStringList& args, QTextStream& out, QTextStream& err) {
     const auto link = cmd.link(err, &code);
     if (!link)
         return code;
-    ProgressLine progress(err);
+    ParameterProgress progress(err);
     const QString path = cmd.parser().value(outFile);
     return run.run(
-        *link,
+        *link, progress,
         [&](ParameterTransfers& t, const DeviceSlot&) {
             if (t.StartUpload(text::MenuUpload))
                 return true;
@@ -202,8 +57,7 @@ int RunUpload(const QStringList& args, QTextStream& out, QTextStream& err) {
             const QString problem = OutputProblem(out);
             run.end(problem.isEmpty() ? ExitOk : ExitOutput, problem);
             return true;
-        },
-        progress);
+        });
 }
 
 int RunDownload(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -245,10 +99,10 @@ int RunDownload(const QStringList& args, QTextStream& out, QTextStream& err) {
     const auto link = cmd.link(err, &code);
     if (!link)
         return code;
-    ProgressLine progress(err);
+    ParameterProgress progress(err);
     const bool broadcast = cmd.parser().isSet(all);
     return run.run(
-        *link,
+        *link, progress,
         [&](ParameterTransfers& t, const DeviceSlot& device) {
             t.image = image;
             if (device.Family != image.family() && !cmd.parser().isSet(force)) {
@@ -273,8 +127,7 @@ int RunDownload(const QStringList& args, QTextStream& out, QTextStream& err) {
             const QString problem = OutputProblem(out);
             run.end(problem.isEmpty() ? ExitOk : ExitOutput, problem);
             return true;
-        },
-        progress);
+        });
 }
 
 } // namespace zu::cli

@@ -177,6 +177,41 @@ inline constexpr char RampSoakFilter[] = "Ramp soak table files (*.r$s)|*.R$S";
 inline constexpr char ProgEnd[] = "Prog End";
 inline constexpr char StepCount[] = "Step Count";
 inline constexpr char Hour[] = "Hour";
+inline constexpr char RampSoakCaption[] = "Ramp Soak programer";
+inline constexpr char StartPattern[] = "Start Pattern";
+inline constexpr char EditPage[] = "Edit Page";
+inline constexpr char Minute[] = "Minute";
+inline constexpr char ReadSetting[] = "Read Setting";
+inline constexpr char WriteButton[] = "Write";
+inline constexpr char ReadFile[] = "Read File";
+inline constexpr char SaveTo[] = "Save to ...";
+inline constexpr char EditButton[] = "Edit";
+inline constexpr char Back[] = "Back";
+inline constexpr char Enter[] = "Enter";
+inline constexpr char CaptionDataError[] = "Data Error";
+// why a program transfer did not start, or stopped (%1.. are filled in)
+inline constexpr char RampSoakNoDevice[] =
+    "No controller is selected in the Monitor: connect the controller there first.";
+inline constexpr char RampSoakNoProgram[] =
+    "The controller selected in the Monitor holds no ramp/soak program (family A, or not "
+    "identified yet).";
+inline constexpr char RampSoakBusy[] = "A transfer is running in the Monitor: try again after it.";
+inline constexpr char RampSoakNoMonitor[] = "The Monitor is not running.";
+inline constexpr char RampSoakReadStopped[] =
+    "Read Setting stopped before its end: the controller was deselected or dropped, refused the "
+    "reads, or the Monitor was closed. The program shown is unchanged.";
+inline constexpr char RampSoakWriteStopped[] =
+    "Write stopped before its end: the controller was deselected or dropped, or the Monitor was "
+    "closed. Only the first %1 of the 153 registers were written: the controller holds part of "
+    "the old program.";
+inline constexpr char RampSoakWriteRefused[] =
+    "Write stopped at register %1: the controller did not take it after %2 tries (it refused "
+    "the value or changed it). Only the first %3 of the 153 registers were written.";
+inline constexpr char RampSoakBytesMissing[] =
+    "%1 of the 256 bytes of the ramp/soak memory never came; their steps read 0.";
+inline constexpr char RampSoakHeaderCorrected[] =
+    "The controller's memory held %1 start pattern, step count or link values out of range; "
+    "they are shown brought into range.";
 
 // Monitor window: captions of its menus and controls, and the codes of its
 // password box

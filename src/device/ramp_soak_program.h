@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace zu {
 
@@ -14,11 +15,14 @@ inline constexpr int RampSoakPatterns = 8;
 inline constexpr int RampSoakStepsPerPattern = 8;
 inline constexpr int RampSoakSteps = RampSoakPatterns * RampSoakStepsPerPattern;
 inline constexpr int RampSoakProgEnd = 8;       // PatternLink value: program end
+inline constexpr int RampSoakMaxLoopCount = 99; // runs after the first
 inline constexpr int RampSoakMaxStepTime = 900; // minutes, 15:00
 inline constexpr int RampSoakWriteCount = 153;
 inline constexpr std::uint16_t RampSoakFirstRegister = 0x4767;
 inline constexpr int RampSoakImageSize = 256;
 inline constexpr int RampSoakFileSize = 285;
+// Where the program's header sits in the parameter memory (0x474C).
+inline constexpr int RampSoakHeaderOffset = 231;
 
 struct RampSoakProgram {
     int StartPattern = 0;
@@ -43,14 +47,29 @@ struct RegisterWrite {
 // 16 bits, so -25.5 goes out as 0xFF01.
 RegisterWrite RampSoakWriteFor(const RampSoakProgram& program, int step);
 
-// The program from a device read: bytes 231..255 of the parameter image hold
+// The program from a device read: bytes 231..255 of the parameter memory hold
 // the start pattern, step counts, loop counts and links; the ramp/soak image
 // holds set value and time of each step, high byte first, set values signed.
+// The header bytes are taken as they came (see ClampRampSoakHeader).
 RampSoakProgram DecodeRampSoak(std::span<const std::uint8_t> parameterMemory,
                                const RampSoakImage& rampSoakImage);
 // The image as the controller serves it, for a program (the inverse of the
 // step part of DecodeRampSoak).
 RampSoakImage EncodeRampSoakImage(const RampSoakProgram& program);
+
+// A controller's memory may hold anything: the start pattern, step counts and
+// links, which index the steps and patterns, are brought into their ranges.
+// Returns how many of them had to be changed.
+int ClampRampSoakHeader(RampSoakProgram* program);
+// Every value within the ranges a controller holds (set values aside, which
+// only the controller's own limits bound).
+bool RampSoakInRange(const RampSoakProgram& program);
+
+// The table's texts of a step's set value ("123.4", "-2.5", "-0.5"), a step
+// time ("01:30") and a link ("Pattern 3", "Prog End").
+std::string RampSoakSetValueText(int tenths);
+std::string RampSoakTimeText(int minutes);
+std::string RampSoakLinkText(int link);
 
 enum class RampSoakFileStatus {
     Ok,
@@ -60,8 +79,8 @@ enum class RampSoakFileStatus {
 
 std::array<std::uint8_t, RampSoakFileSize> EncodeRampSoakFile(const RampSoakProgram& program);
 // Ok fills *program; anything else leaves it untouched. Step counts above 7,
-// links above 8, a start pattern above 7 or step times above 900 are refused
-// as WrongContent before they could index anything.
+// loop counts above 99, links above 8, a start pattern above 7 or step times
+// above 900 are refused as WrongContent before they could index anything.
 RampSoakFileStatus ParseRampSoakFile(std::span<const std::uint8_t> file, RampSoakProgram* program);
 RampSoakFileStatus LoadRampSoakFile(const QString& path, RampSoakProgram* program);
 // Replaces the file atomically; false when it could not be written.

@@ -668,6 +668,58 @@ class TestCliEndToEnd : public QObject {
         QVERIFY2(diff.code == 0, qPrintable(diff.out));
     }
 
+    // A schedule pushed into a family-C controller and read back from it:
+    // the file that comes back is the one that went in, byte for byte.
+    void rampSoakWriteThenReadThroughAPty() {
+        const QString line = QStringLiteral("38400,8,N,1,RTU");
+        Zusim sim;
+        QVERIFY(sim.start({"--line", line, "--device", "C:7"}, nextLink()));
+        // Laid out by hand: step counts, loop counts, links, 64 steps of set
+        // value and time (high byte first), the start pattern, the marker.
+        QByteArray program;
+        for (int p = 0; p < 8; ++p)
+            program += char((p * 3) % 8);
+        for (int p = 0; p < 8; ++p)
+            program += char(p * 12);
+        for (int p = 0; p < 8; ++p)
+            program += char(p == 0 ? 1 : 8);
+        for (int k = 0; k < 64; ++k) {
+            const int sv = k == 1 ? -255 : (k * 113) % 2500 - 500, minutes = (k * 37) % 901;
+            program += char((sv >> 8) & 0xFF);
+            program += char(sv & 0xFF);
+            program += char(minutes >> 8);
+            program += char(minutes & 0xFF);
+        }
+        program += QByteArray::fromHex("0355AA1234");
+        QCOMPARE(program.size(), 285);
+        const QString sent = work_.filePath("schedule.r$s"), back = work_.filePath("back.r$s");
+        QFile f(sent);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(program);
+        f.close();
+
+        const Ran write = zucomm(
+            {"rampsoak", "write", "--port", sim.path(), "--line", line, "--address", "7", sent},
+            60000);
+        QCOMPARE(write.code, 0);
+        QCOMPARE(write.out, sent + " written to address 7 (153 registers)\n");
+        QVERIFY(write.err.contains("Writing Now 90 %"));
+        const Ran sv = zucomm({"read", "--port", sim.path(), "--line", line, "--address", "7",
+                               "--register", "0x4782"});
+        QCOMPARE(sv.out, QString("0x4782 = 65281 (0xFF01, signed -255)\n")); // step 1: -25.5
+        const Ran read = zucomm({"rampsoak", "read", "--port", sim.path(), "--line", line,
+                                 "--address", "7", "--out", back},
+                                60000);
+        QCOMPARE(read.code, 0);
+        QCOMPARE(read.out, "program of address 7 saved to " + back + "\n");
+        QFile b(back);
+        QVERIFY(b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), program);
+        const Ran show = zucomm({"rampsoak", "show", back});
+        QCOMPARE(show.code, 0);
+        QVERIFY2(show.out.contains("chain: Pattern 3 -> Prog End\n"), qPrintable(show.out));
+    }
+
     void helpAndVersion() {
         const Ran top = zucomm({"--help"});
         QCOMPARE(top.code, 0);

@@ -63,6 +63,8 @@ class TestSimDevice : public QObject {
     void downloadOfAnUploadIsAccepted_data();
     void downloadOfAnUploadIsAccepted();
     void rampSoakMemoryFollowsProgramRegisters();
+    void wholeProgramComesBackThroughBothMemories_data();
+    void wholeProgramComesBackThroughBothMemories();
     void programRuns();
     void pvMovesTowardSv();
     void pvStatusFault();
@@ -359,6 +361,57 @@ void TestSimDevice::rampSoakMemoryFollowsProgramRegisters() {
     QCOMPARE(int(c.memoryByte(231)), 5); // the program header lives in parameter memory
     QCOMPARE(refusal(ask(c, 6, 0x4781, 901)), int(exc::IllegalData));
     QCOMPARE(refusal(ask(c, 6, 0x4778, 9)), int(exc::IllegalData));
+}
+
+void TestSimDevice::wholeProgramComesBackThroughBothMemories_data() {
+    QTest::addColumn<char>("family");
+    QTest::newRow("B") << 'B';
+    QTest::newRow("C") << 'C';
+}
+
+// Every one of the 153 program registers written, then both memories read
+// from wherever their pointers stand: the header in bytes 231..255 of the
+// parameter memory, each step's set value and time in the ramp/soak memory.
+void TestSimDevice::wholeProgramComesBackThroughBothMemories() {
+    QFETCH(char, family);
+    zu::VirtualClock clock;
+    Device d(family, 1, clock);
+    readWord(d, 0x474C); // the pointers start elsewhere than 0
+    readWord(d, 0x474D);
+    readWord(d, 0x474D);
+    std::array<int, 153> value{};
+    for (int n = 0; n < 153; ++n) {
+        if (n == 0)
+            value[n] = 6; // start pattern
+        else if (n <= 8)
+            value[n] = (n * 3) % 8; // last steps
+        else if (n <= 16)
+            value[n] = 99 - n; // loops
+        else if (n <= 24)
+            value[n] = (n + 1) % 9; // links
+        else if ((n - 25) % 2 == 0)
+            value[n] = ((n * 131) % 11000 - 1999) & 0xFFFF; // set values, signed
+        else
+            value[n] = (n * 7) % 901; // minutes
+        QVERIFY2(writes(d, std::uint16_t(0x4767 + n), std::uint16_t(value[n])),
+                 qPrintable(QString::number(0x4767 + n, 16)));
+    }
+    auto image = [&](std::uint16_t reg) {
+        std::array<int, 256> bytes{};
+        for (int i = 0; i < 256; ++i) {
+            const int w = readWord(d, reg);
+            bytes[std::size_t(w >> 8)] = w & 0xFF;
+        }
+        return bytes;
+    };
+    const auto memory = image(0x474C), steps = image(0x474D);
+    for (int n = 0; n <= 24; ++n)
+        QCOMPARE(memory[std::size_t(231 + n)], value[n]);
+    for (int k = 0; k < 64; ++k) {
+        QCOMPARE(steps[std::size_t(4 * k)] << 8 | steps[std::size_t(4 * k + 1)], value[25 + 2 * k]);
+        QCOMPARE(steps[std::size_t(4 * k + 2)] << 8 | steps[std::size_t(4 * k + 3)],
+                 value[26 + 2 * k]);
+    }
 }
 
 void TestSimDevice::programRuns() {

@@ -59,6 +59,7 @@ bool MonitorEngine::consistent() const {
 // ---------------------------------------------------------------- window
 
 void MonitorEngine::FormShow() {
+    endProgramTransfer();
     if (spacingTimer_)
         app_.clock().cancel(spacingTimer_);
     spacingTimer_ = 0;
@@ -110,6 +111,7 @@ void MonitorEngine::FormShow() {
 }
 
 void MonitorEngine::FormClose() {
+    endProgramTransfer();
     view_.enableTimer1(false);
     view_.enableMenu(MonitorMenu::FILE1, false);
     view_.enableMenu(MonitorMenu::PARAMETER1, false);
@@ -269,13 +271,32 @@ void MonitorEngine::selectAfterLoss(int slot) {
 }
 
 // A transfer of the selected device ends with it; the progress it showed
-// must not stand as if it went on.
+// must not stand as if it went on. A program read or write ends too: its
+// frames would otherwise go on to whichever device is selected next.
 void MonitorEngine::endTransfersEarly() {
     EngineRequests& q = model_.req;
-    const bool running = q.DownloadActive || q.BulkReadStart || q.BulkReadActive;
+    const bool programRead = q.RampSoakReadStart || q.RampSoakReadActive;
+    const bool program = programRead || q.RampSoakWriteActive;
+    // The parameter half of a program read is told by the program's window.
+    const bool running =
+        q.DownloadActive || ((q.BulkReadStart || q.BulkReadActive) && !programRead);
     q.DownloadActive = q.BroadcastMode = q.BulkReadStart = q.BulkReadActive = false;
+    q.RampSoakReadStart = q.RampSoakReadActive = q.RampSoakWriteActive = false;
     if (running && transfers_)
         transfers_->TransferEndedEarly();
+    if (program && rampSoak_)
+        rampSoak_->RampSoakEndedEarly();
+}
+
+// The program's window waits for its transfer whatever the monitor does.
+void MonitorEngine::endProgramTransfer() {
+    EngineRequests& q = model_.req;
+    if (!(q.RampSoakReadStart || q.RampSoakReadActive || q.RampSoakWriteActive))
+        return;
+    q.RampSoakReadStart = q.RampSoakReadActive = q.RampSoakWriteActive = false;
+    q.BulkReadStart = q.BulkReadActive = q.WritePending = q.UnlockPending = false;
+    if (rampSoak_)
+        rampSoak_->RampSoakEndedEarly();
 }
 
 // What belongs to the selected device only ends when the selection moves.

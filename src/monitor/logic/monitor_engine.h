@@ -89,6 +89,7 @@ class MonitorEngine {
     void selectAfterLoss(int slot);
     void clearSelectionQueue();
     void endTransfersEarly();
+    void endProgramTransfer();
     void applyFamilyLayout();
     void allDisconnected();
 

@@ -310,8 +310,12 @@ void MonitorEngine::handleRead(const CheckedReply& r) {
         if (inFlight_.request.reg == regmap::BulkRampSoak) {
             if (rampSoak_)
                 rampSoak_->StoreRampSoakByte(index, value);
-        } else if (transfers_) {
-            transfers_->StoreImageByte(index, value);
+        } else {
+            const bool programRead = model_.req.RampSoakReadStart;
+            if (transfers_)
+                transfers_->StoreImageByte(index, value);
+            if (programRead && rampSoak_)
+                rampSoak_->ParameterImageByteStored();
         }
         failureHandling(0, 0, nullptr);
         return;

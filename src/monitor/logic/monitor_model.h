@@ -150,6 +150,13 @@ class RampSoakTransferHooks {
     // A sound reply of the ramp/soak image read (0x474D).
     virtual void StoreRampSoakByte(std::uint8_t index, std::uint8_t value) = 0;
     virtual void CountRampSoakWriteStep() = 0;
+    // A byte of the parameter image stored for a program read (the first
+    // half of it), after ParameterTransferHooks::StoreImageByte counted it.
+    virtual void ParameterImageByteStored() = 0;
+    // A running program read or write was ended by the engine (the selection
+    // moved, the device was dropped, the exception limit, the window closed);
+    // its flags are clear by then.
+    virtual void RampSoakEndedEarly() = 0;
 };
 
 // Family-C security display, after the security word 0x4751 of a slot was

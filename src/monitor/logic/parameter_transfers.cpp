@@ -13,9 +13,11 @@ ParameterTransfers::ParameterTransfers(MonitorModel& model, MonitorView& view,
                                        TransferView& transferView)
     : model_(model), view_(view), transferView_(transferView) {}
 
+// A program read or write holds the engine's transfer flags too.
 bool ParameterTransfers::running() const {
     const EngineRequests& q = model_.req;
-    return q.BulkReadStart || q.BulkReadActive || q.DownloadActive;
+    return q.BulkReadStart || q.BulkReadActive || q.DownloadActive || q.RampSoakReadStart ||
+           q.RampSoakReadActive || q.RampSoakWriteActive;
 }
 
 bool ParameterTransfers::StartUpload(const std::string& caption) {

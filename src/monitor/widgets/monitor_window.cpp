@@ -158,6 +158,13 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
     connect(UPLOAD1, &QAction::triggered, this, [this] { fileMenu_->UPLOAD1Click(); });
     connect(DOWNLOAD1, &QAction::triggered, this, [this] { fileMenu_->DOWNLOAD1Click(false); });
     connect(WRITEALL, &QAction::triggered, this, [this] { fileMenu_->DOWNLOAD1Click(true); });
+    connect(RampSoakprogram1, &QAction::triggered, this, [this] {
+        if (!rampSoak_)
+            return;
+        rampSoak_->show();
+        rampSoak_->raise();
+        rampSoak_->activateWindow();
+    });
     buildPasswordBox();
 
     // Ctrl+1..Ctrl+4 select a slot, as a click on its address label does.
@@ -176,6 +183,10 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
     // manager maximises it
     setGeometry(avail);
     setWindowState(Qt::WindowMaximized);
+}
+
+ParameterTransfers& TPMonitor::transfers() {
+    return fileMenu_->transfers();
 }
 
 TPMonitor::~TPMonitor() {

@@ -10,6 +10,7 @@
 #include "monitor/logic/parameter_editing.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <map>
 #include <memory>
@@ -31,6 +32,7 @@ class Gauge;
 class MonitorEngine;
 class ParameterPanel;
 class ParameterFileMenu;
+class ParameterTransfers;
 class ParameterPanelForm;
 class SlotColumn;
 
@@ -44,6 +46,9 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
 
     MonitorEngine& engine() { return *engine_; }
     ParameterPanel& panel() { return *panel_; }
+    ParameterTransfers& transfers();
+    // The ramp/soak window RAMP SOAK PROGRAM shows (it lives for the run).
+    void setRampSoakWindow(QWidget* window) { rampSoak_ = window; }
     ParameterPanelForm& parameterForm() { return *paraPL_; }
     // Timer1 (1000 ms): on while a slot is connected; the trend chart samples on it.
     ClockTimer& timer1() { return Timer1; }
@@ -173,6 +178,7 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
     std::unique_ptr<ParameterPanel> panel_;
     std::unique_ptr<ParameterEditing> editing_;
     std::unique_ptr<ParameterFileMenu> fileMenu_;
+    QPointer<QWidget> rampSoak_;
 };
 
 } // namespace zu
