@@ -28,7 +28,8 @@ QString RampSoakHelp() {
         "show:  the program in a .r$s file as the window's table, with its chain of\n"
         "       patterns and the total program time.\n"
         "Progress goes to standard error. Exit status as the other subcommands; 2 also\n"
-        "when a file cannot be read or fails its checks.\n");
+        "when a file cannot be read or fails its checks. Quote the file names: a shell\n"
+        "takes the $s of .r$s for a variable ('kiln.r$s').\n");
 }
 
 QString Q(const std::string& s) {
@@ -142,12 +143,12 @@ int Transfer(const QString& verb, const QStringList& args, QTextStream& out, QTe
                                "(\"Read Setting\" in the ramp/soak window) into a .r$s file, "
                                "replacing it atomically. Progress goes to standard error.\n\n"
                                "Example: zucomm rampsoak read --port COM3 --address 2 --out "
-                               "kiln.r$s")
+                               "'kiln.r$s'")
               : QStringLiteral("Writes the ramp/soak program of a .r$s file into one family-B "
                                "or C controller (\"Write\" in the ramp/soak window: 153 "
                                "registers, each echo checked). Progress goes to standard "
                                "error.\n\n"
-                               "Example: zucomm rampsoak write --port COM3 --address 5 kiln.r$s"),
+                               "Example: zucomm rampsoak write --port COM3 --address 5 'kiln.r$s'"),
          read ? 0 : 1});
     const QCommandLineOption address(QStringLiteral("address"),
                                      QStringLiteral("Modbus address 1..247 (default: 1)."),

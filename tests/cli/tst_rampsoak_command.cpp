@@ -35,14 +35,6 @@ class TestRampSoakCommand : public QObject {
         return path;
     }
 
-    QString bytes(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
   private slots:
     void showPrintsTheTableAndTheTime() {
         const CliRun r = Zucomm({"rampsoak", "show", program()});
@@ -89,7 +81,7 @@ class TestRampSoakCommand : public QObject {
         QFETCH(QString, name);
         QFETCH(QByteArray, content);
         QFETCH(QString, why);
-        const QString path = bytes(name, content);
+        const QString path = WriteFile(dir, name, content);
         const CliRun show = Zucomm({"rampsoak", "show", path});
         QCOMPARE(show.code, 2);
         QCOMPARE(show.out, QString());

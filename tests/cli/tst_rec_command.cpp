@@ -35,14 +35,6 @@ class TestRecCommand : public QObject {
         return path;
     }
 
-    QString bytes(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
-
   private slots:
     void showPrintsHeaderAndCount() {
         const CliRun r = Zucomm({"rec", "show", recording()});
@@ -66,7 +58,7 @@ class TestRecCommand : public QObject {
         QByteArray h(12 + 25 + 7, '\0');
         h[3] = char(200);
         h[10] = 30;
-        const CliRun r = Zucomm({"rec", "show", bytes("s.rec", h)});
+        const CliRun r = Zucomm({"rec", "show", WriteFile(dir, "s.rec", h)});
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains("slot 4: address 200\n"), qPrintable(r.out));
         QVERIFY2(r.out.contains("sampling time: 30 s\nrecords: 1\n"), qPrintable(r.out));
@@ -89,7 +81,7 @@ class TestRecCommand : public QObject {
     void badFileIsFileError() {
         QFETCH(QString, verb);
         for (const QString& path :
-             {bytes("short.rec", QByteArray(11, '\1')), dir.filePath("missing.rec")}) {
+             {WriteFile(dir, "short.rec", QByteArray(11, '\1')), dir.filePath("missing.rec")}) {
             const CliRun r = Zucomm({"rec", verb, path});
             QCOMPARE(r.code, 2);
             QCOMPARE(r.out, QString());

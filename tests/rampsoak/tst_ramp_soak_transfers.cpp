@@ -107,6 +107,17 @@ struct ProgramRig {
             },
             60000);
     }
+    // Via::Script: one well-behaved controller at address 1 (writes enabled,
+    // family C at Unlock All), whose answers bus.override may replace.
+    FakeBus bus;
+    void scripted(char family) {
+        FakeDevice d;
+        d.family = family;
+        d.regs = family == 'C' ? std::map<int, std::uint16_t>{{0x4751, 8 << 3}}
+                               : std::map<int, std::uint16_t>{{0x4717, 1}};
+        bus.devices[1] = d;
+        rig.responder = bus.responder();
+    }
     bool runUntil(const std::function<bool()>& done) {
         return rig.clock.advanceUntil(done, 1200000);
     }
@@ -209,19 +220,14 @@ class TestRampSoakTransfers : public QObject {
     // An echo that differs is not counted: the same register goes again.
     void echoThatDiffersIsWrittenAgain() {
         ProgramRig t(Via::Script);
-        FakeBus bus;
-        FakeDevice d;
-        d.family = 'C';
-        d.regs = {{0x4751, 8 << 3}};
-        bus.devices[1] = d;
+        t.scripted('C');
         int spoiled = 0;
-        bus.override = [&](const Req& r) -> std::optional<std::vector<Chunk>> {
+        t.bus.override = [&](const Req& r) -> std::optional<std::vector<Chunk>> {
             if (r.function == 6 && r.reg == 0x4770 && spoiled++ == 0)
                 return std::vector<Chunk>{
                     {20, Frame({1, 6, 0x47, 0x70, 0x00, std::uint8_t(r.operand + 1)}, false)}};
             return std::nullopt;
         };
-        t.rig.responder = bus.responder();
         QVERIFY(t.connect({1, 1, 1, 1}));
         t.program = Kiln();
         const std::size_t from = t.rig.wire.size();
@@ -341,19 +347,14 @@ class TestRampSoakTransfers : public QObject {
     // The exception limit ends a read whose memory the controller refuses.
     void refusedReadsEndIt() {
         ProgramRig t(Via::Script);
-        FakeBus bus;
-        FakeDevice d;
-        d.family = 'B';
-        d.regs = {{0x4717, 1}};
-        bus.devices[1] = d;
-        bus.override = [&](const Req& r) -> std::optional<std::vector<Chunk>> {
+        t.scripted('B');
+        t.bus.override = [&](const Req& r) -> std::optional<std::vector<Chunk>> {
             if (r.function == 3 && r.reg == 0x474D)
                 return std::vector<Chunk>{{20, Frame({1, 0x83, 0x02}, false)}};
             if (r.function == 3 && r.reg == 0x474C)
                 return std::vector<Chunk>{{20, Frame(ReadPdu(1, 3, {0x0101}), false)}};
             return std::nullopt;
         };
-        t.rig.responder = bus.responder();
         QVERIFY(t.connect({1, 1, 1, 1}));
         const std::size_t from = t.rig.wire.size();
         QCOMPARE(t.transfers.StartRead(), RampSoakStart::Started);
@@ -370,13 +371,9 @@ class TestRampSoakTransfers : public QObject {
     // and said so; bytes that never came are said too.
     void oddMemoryIsToldAbout() {
         ProgramRig t(Via::Script);
-        FakeBus bus;
-        FakeDevice d;
-        d.family = 'C';
-        d.regs = {{0x4751, 8 << 3}};
-        bus.devices[1] = d;
+        t.scripted('C');
         int index = 0, rsIndex = 0;
-        bus.override = [&](const Req& r) -> std::optional<std::vector<Chunk>> {
+        t.bus.override = [&](const Req& r) -> std::optional<std::vector<Chunk>> {
             if (r.function == 3 && r.reg == 0x474C) {
                 const int i = index++ % 256;
                 const int v = i == 231 ? 9 : i == 240 ? 200 : i == 250 ? 77 : 0;
@@ -390,7 +387,6 @@ class TestRampSoakTransfers : public QObject {
             }
             return std::nullopt;
         };
-        t.rig.responder = bus.responder();
         QVERIFY(t.connect({1, 1, 1, 1}));
         QCOMPARE(t.transfers.StartRead(), RampSoakStart::Started);
         QVERIFY(t.runUntil([&] { return t.view.read == 1; }));
