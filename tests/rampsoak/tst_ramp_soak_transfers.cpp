@@ -300,6 +300,7 @@ class TestRampSoakTransfers : public QObject {
         QTest::newRow("read: another controller selected") << "select" << false;
         QTest::newRow("write: another controller selected") << "select" << true;
         QTest::newRow("read: disconnected by the user") << "disconnect" << false;
+        QTest::newRow("write: the selected slot's address changed") << "address" << true;
         QTest::newRow("write: the monitor closed") << "close" << true;
         QTest::newRow("read: the monitor shown again") << "show" << false;
     }
@@ -320,6 +321,8 @@ class TestRampSoakTransfers : public QObject {
             t.rig.engine->Adr0LbClick(1);
         else if (how == "disconnect")
             t.rig.engine->RunBt0Click(0);
+        else if (how == "address")
+            t.rig.engine->ComAddr0Change(0, {2, 2, 1, 1});
         else if (how == "close")
             t.rig.engine->FormClose();
         else

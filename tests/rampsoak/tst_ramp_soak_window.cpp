@@ -300,6 +300,7 @@ class TestRampSoakWindow : public QObject {
         rig.connectAndOpen();
         rig.press("ReadSBt");
         QVERIFY(rig.run([&] { return rig.find<QProgressBar>("UpLoadBarP")->value() > 300; }));
+        rig.shot("rampsoak_reading.png");
         QTest::mouseClick(rig.monitor.find("RunBt0"), Qt::LeftButton);
         QVERIFY(rig.idle());
         QCOMPARE(rig.monitor.dialogs.messages(),

@@ -338,6 +338,8 @@ void MonitorEngine::ComAddr0Change(int slot,
         return;
     if (trend_)
         trend_->ClearSlotSampling(slot);
+    // Another address is another device: a transfer does not go on into it.
+    endTransfersEarly();
     clearSelectionQueue();
 }
 
