@@ -193,8 +193,8 @@ inline constexpr char CaptionDataError[] = "Data Error";
 inline constexpr char RampSoakNoDevice[] =
     "No controller is selected in the Monitor: connect the controller there first.";
 inline constexpr char RampSoakNoProgram[] =
-    "The controller selected in the Monitor holds no ramp/soak program (family A, or not "
-    "identified yet).";
+    "The selected controller holds no ramp/soak program (it is of family A, or not identified "
+    "yet).";
 inline constexpr char RampSoakBusy[] = "A transfer is running in the Monitor: try again after it.";
 inline constexpr char RampSoakNoMonitor[] = "The Monitor is not running.";
 inline constexpr char RampSoakReadStopped[] =

@@ -293,10 +293,8 @@ void MonitorEngine::endProgramTransfer() {
     EngineRequests& q = model_.req;
     if (!(q.RampSoakReadStart || q.RampSoakReadActive || q.RampSoakWriteActive))
         return;
-    q.RampSoakReadStart = q.RampSoakReadActive = q.RampSoakWriteActive = false;
-    q.BulkReadStart = q.BulkReadActive = q.WritePending = q.UnlockPending = false;
-    if (rampSoak_)
-        rampSoak_->RampSoakEndedEarly();
+    q.WritePending = q.UnlockPending = false;
+    endTransfersEarly();
 }
 
 // What belongs to the selected device only ends when the selection moves.
