@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "shell/shell_texts.h"
 #include "sim/lib/standard_line_factory.h"
+#include "ui/comm_log_window.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
@@ -32,10 +33,14 @@ int main(int argc, char** argv) {
     zu::AppState state(*clock, lines, std::move(ports));
     zu::QtDialogs dialogs(QString::fromLatin1(zu::text::AppTitle));
 
+    // One log window for the whole run, shown from the main window and the monitor.
+    zu::CommLogWindow commLog(state.commLog(), *clock, dialogs);
     zu::TMainForm mainForm(state, dialogs);
+    mainForm.setCommLogWindow(&commLog);
     // The monitor lives for the whole run, hidden until MONITOR.
     zu::TPMonitor monitor(state, dialogs);
     mainForm.setMonitorWindow(&monitor);
+    monitor.setCommLogWindow(&commLog);
     // The recorder's slots, rings and scale outlive its window.
     zu::RecorderState recorder;
     mainForm.setRecorderFactory([&](QWidget* parent) -> std::unique_ptr<QDialog> {
