@@ -11,7 +11,7 @@ namespace zu {
 namespace {
 
 QString Hex2(int v) {
-    return QStringLiteral("%1").arg(v & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdString(codec::ByteToHex(v));
 }
 
 QString Hex4(int v) {
@@ -226,7 +226,9 @@ FrameWords DescribeReply(const LoggedFrame& f) {
     w.address = request.address;
     w.error = true;
     if (f.bytes.empty()) {
-        w.text = QStringLiteral("no reply: time-out");
+        w.text = request.address < 0
+                     ? QStringLiteral("no reply: time-out")
+                     : QStringLiteral("no reply from address %1: time-out").arg(request.address);
         return w;
     }
     if (f.end == ReplyEnd::Overflow) {
@@ -266,6 +268,15 @@ FrameWords DescribeReply(const LoggedFrame& f) {
                                     : QStringLiteral("echo differs from the write"));
         break;
     case ReplyKind::Exception:
+        // Family A answers the identification with an exception: that is its answer.
+        if (request.function == regmap::IdentFunction &&
+            regmap::FamilyFromIdentification(c.function, 0, 0) == 'A') {
+            w.error = false;
+            parts << QStringLiteral("identification: family A (function %1, code %2)")
+                         .arg(Hex2(c.function))
+                         .arg(c.exceptionCode);
+            break;
+        }
         parts << ExceptionWords(c.exceptionCode, c.function);
         break;
     case ReplyKind::ForeignAddress:

@@ -155,6 +155,9 @@ CommLogWindow::CommLogWindow(CommLog& log, Clock& clock, Dialogs& dialogs, QWidg
     bar->addStretch(1);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("LogCount"));
+    count_->setMinimumWidth(
+        count_->fontMetrics().horizontalAdvance(QStringLiteral("10000 of 10000 frames")));
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->addWidget(count_);
     QToolButton* save =
         button("SaveLog", "Save as...", "Write the frames the table shows to a text file");
@@ -178,7 +181,8 @@ CommLogWindow::CommLogWindow(CommLog& log, Clock& clock, Dialogs& dialogs, QWidg
     table_->setColumnWidth(CommLogModel::Time, width("00:00:00.000"));
     table_->setColumnWidth(CommLogModel::Port, width("COM12"));
     table_->setColumnWidth(CommLogModel::Direction, width(">"));
-    table_->setColumnWidth(CommLogModel::Frame, width(":01030400FB00FAFF\\r\\n"));
+    // Room for a reply of four registers; longer ones are cut, whole in the tool tip.
+    table_->setColumnWidth(CommLogModel::Frame, width(":01030800FB03E803E80000FF\\r\\n"));
     layout->addWidget(table_, 1);
     resize(1000, 480);
 

@@ -93,6 +93,12 @@ class TestFrameDescription : public QObject {
         QTest::newRow("identification 77")
             << Reply(false, Ascii(":01670012000383\r\n"), Ascii(":01770088\r\n"))
             << "identification: family A (function 77)" << false << 1;
+        QTest::newRow("identification by exception")
+            << Reply(false, Ascii(":01670012000383\r\n"), Ascii(":01E70117\r\n"))
+            << "identification: family A (function E7, code 1)" << false << 1;
+        QTest::newRow("exception E7 to a read")
+            << Reply(false, readA, Ascii(":01E70117\r\n"))
+            << "exception 1: illegal function (function E7)" << true << 1;
         QTest::newRow("write echo")
             << Reply(true, writeR, writeR) << "echo of the write" << false << 1;
         QTest::newRow("echo differs") << Reply(true, writeR, Rtu("01 06 47 01 00 65 0c 95"))
@@ -135,7 +141,7 @@ class TestFrameDescription : public QObject {
         QTest::newRow("no colon") << Reply(false, readA, Ascii("0103040102FF9C5A\r\n"))
                                   << "format error: no ':' at the start" << true << 1;
         QTest::newRow("time-out") << Reply(true, readR, {}, ReplyEnd::TimedOut)
-                                  << "no reply: time-out" << true << 1;
+                                  << "no reply from address 1: time-out" << true << 1;
         QTest::newRow("overflow") << Reply(true, readR, Bytes(100, 0x55), ReplyEnd::Overflow)
                                   << "reply longer than 100 bytes: dropped" << true << 1;
         QTest::newRow("other address") << Reply(false, readA, Ascii(":0203040102FF9C59\r\n"))
@@ -177,8 +183,8 @@ class TestFrameDescription : public QObject {
         f.time = QTime(9, 5, 7, 42);
         f.com = 3;
         f.device = QStringLiteral("/dev/ttyUSB0");
-        QCOMPARE(LogLine(f), QStringLiteral("09:05:07.042 COM3 (/dev/ttyUSB0) <   ERROR no reply: "
-                                            "time-out"));
+        QCOMPARE(LogLine(f), QStringLiteral("09:05:07.042 COM3 (/dev/ttyUSB0) <   ERROR no reply "
+                                            "from address 1: time-out"));
         f = Sent(false, readA);
         f.time = QTime(23, 59, 59, 999);
         QCOMPARE(LogLine(f, DescribeFrame(f), QStringLiteral("sim")),

@@ -4,7 +4,10 @@
 #include "engine_rig.h"
 
 #include "device/frame_description.h"
+#include "ui/comm_log_window.h"
+#include "ui/dialogs.h"
 
+#include <QCheckBox>
 #include <QtTest>
 
 using namespace zu;
@@ -56,7 +59,7 @@ class TestEngineLog : public QObject {
                 rtu ? f.request[0] : QByteArray(Of(f.request).mid(1, 2)).toInt(nullptr, 16);
             QCOMPARE(w.address, asked);
             if (asked == 9) {
-                QCOMPARE(w.text, QStringLiteral("no reply: time-out"));
+                QCOMPARE(w.text, QStringLiteral("no reply from address 9: time-out"));
                 ++timeouts;
             } else {
                 QVERIFY2(!w.error, qPrintable(LogLine(f)));
@@ -71,6 +74,37 @@ class TestEngineLog : public QObject {
             rx += chunk.bytes;
         QVERIFY(rx.startsWith(received));
         QCOMPARE(timeouts, 4); // then slot 2 is dropped
+    }
+
+    // The log window open beside a running poll: the newest frames come in
+    // at its refresh, the time-outs in red. ZUCOMM_COMMLOG_SHOT names a PNG
+    // to keep the picture in.
+    void theWindowFollowsThePoll() {
+        Rig rig(false, Via::Sim);
+        rig.device('A', 1);
+        rig.device('C', 3);
+        rig.setAddresses({1, 9, 3, 4});
+        ScriptedDialogs dialogs;
+        CommLogWindow window(rig.app.commLog(), rig.clock, dialogs);
+        window.resize(1100, 420);
+        window.show();
+        for (int i = 0; i < 3; ++i)
+            rig.engine->RunBt0Click(i);
+        rig.clock.advance(6000);
+        const CommLogModel& model = window.model();
+        QVERIFY(model.rowCount() > 40);
+        QVERIFY(std::size_t(model.rowCount()) + 2 >= rig.app.commLog().size());
+        QStringList red;
+        const QStringList lines = model.lines();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.data(model.index(row, CommLogModel::Meaning), Qt::ForegroundRole).isValid())
+                red << lines.at(row);
+        QVERIFY2(red.size() == 4, qPrintable(red.join('\n'))); // address 9's four time-outs
+        if (const QString shot = qEnvironmentVariable("ZUCOMM_COMMLOG_SHOT"); !shot.isEmpty()) {
+            QVERIFY(window.grab().save(shot));
+            window.findChild<QCheckBox*>("LogErrorsOnly")->setChecked(true);
+            QVERIFY(window.grab().save(QString(shot).replace(".png", "_errors.png")));
+        }
     }
 };
 

@@ -77,7 +77,8 @@ class TestCommLogWindow : public QObject {
         QCOMPARE(cell(1, CommLogModel::Direction), QStringLiteral("<"));
         QCOMPARE(cell(1, CommLogModel::Meaning),
                  QStringLiteral("0x4700 = 0x0102 (258), 0x4701 = 0xFF9C (-100)"));
-        QCOMPARE(cell(3, CommLogModel::Meaning), QStringLiteral("no reply: time-out"));
+        QCOMPARE(cell(3, CommLogModel::Meaning),
+                 QStringLiteral("no reply from address 2: time-out"));
         const QModelIndex error = w->model().index(3, CommLogModel::Meaning);
         QCOMPARE(w->model().data(error, Qt::ForegroundRole).value<QColor>(), QColor(200, 0, 0));
         QVERIFY(!w->model().data(w->model().index(1, 0), Qt::ForegroundRole).isValid());
@@ -166,10 +167,11 @@ class TestCommLogWindow : public QObject {
         QTest::mouseClick(w->findChild<QToolButton*>("SaveLog"), Qt::LeftButton);
         QFile f(dir.filePath("trace.txt"));
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(),
-                 QByteArray("10:00:00.005 COM1 (sim) > :010347000002B3\\r\\n  read 2 registers "
-                            "from 0x4700 (PV) of address 1\n"
-                            "10:00:00.005 COM1 (sim) <   ERROR no reply: time-out\n"));
+        QCOMPARE(
+            f.readAll(),
+            QByteArray("10:00:00.005 COM1 (sim) > :010347000002B3\\r\\n  read 2 registers "
+                       "from 0x4700 (PV) of address 1\n"
+                       "10:00:00.005 COM1 (sim) <   ERROR no reply from address 1: time-out\n"));
         f.close();
 
         // An existing file is replaced only after OK; Cancel keeps it.
