@@ -15,6 +15,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <cstdio>
 
@@ -24,6 +25,9 @@ int main(int argc, char** argv) {
         return zu::cli::run(argc, argv);
     QApplication app(argc, argv);
     zu::NameApplication();
+    // The desktop entry and its icon, for the task bar and the window frames.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zucomm.zucomm"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zucomm.png")));
 
     std::unique_ptr<zu::Clock> clock = zu::makeRealClock();
     zu::sim::StandardLineFactory lines(*clock);

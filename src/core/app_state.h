@@ -71,6 +71,9 @@ class AppState {
     int ScaleWidth = 0;
     bool ProtocolDeviceMode = false;
     int UserMessageCode = 0;
+    // Serial ports the user may not open, and how to fix it; the PC port
+    // dialog tells it once, then empties it. Empty when all is well.
+    QString SerialAccessNotice;
 
   private:
     Clock& clock_;

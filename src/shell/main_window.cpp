@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "core/app_state.h"
+#include "core/serial_access.h"
 #include "protocol/protocol_window.h"
 #include "shell/about_box.h"
 #include "shell/shell_texts.h"
@@ -28,6 +29,8 @@ TMainForm::TMainForm(AppState& state, Dialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QString::fromLatin1(text::MainCaption));
     state_.BuildPortPresent();
+    state_.SerialAccessNotice =
+        SerialAccessNotice(ProbeSerialAccess(state_.ports()), CurrentUserName());
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
