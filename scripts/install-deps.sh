@@ -8,6 +8,7 @@ packages=(
   libqt6gui6 libjpeg62-turbo qt6-qpa-plugins fonts-dejavu-core
   socat mbpoll libmodbus-dev
   xvfb xauth
+  desktop-file-utils appstream
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,9 +13,11 @@
 #include "shell/main_window.h"
 #include "shell/shell_texts.h"
 #include "sim/lib/standard_line_factory.h"
+#include "ui/comm_log_window.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QScreen>
 #include <cstdio>
 
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
         return zu::cli::run(argc, argv);
     QApplication app(argc, argv);
     zu::NameApplication();
+    // The desktop entry and its icon, for the task bar and the window frames.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zucomm.zucomm"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zucomm.png")));
 
     std::unique_ptr<zu::Clock> clock = zu::makeRealClock();
     zu::sim::StandardLineFactory lines(*clock);
@@ -34,7 +39,10 @@ int main(int argc, char** argv) {
     zu::AppState state(*clock, lines, std::move(ports));
     zu::QtDialogs dialogs(QString::fromLatin1(zu::text::AppTitle));
 
+    // One log window for the whole run, shown from the main window and the monitor.
+    zu::CommLogWindow commLog(state.commLog(), *clock, dialogs);
     zu::TMainForm mainForm(state, dialogs);
+    mainForm.setCommLogWindow(&commLog);
     // The ramp/soak window and its program live for the whole run; the
     // monitor's RAMP SOAK PROGRAM shows it, and its transfers run on the
     // monitor's engine (which goes before it).
@@ -42,6 +50,7 @@ int main(int argc, char** argv) {
     // The monitor lives for the whole run, hidden until MONITOR.
     zu::TPMonitor monitor(state, dialogs);
     mainForm.setMonitorWindow(&monitor);
+    monitor.setCommLogWindow(&commLog);
     rampSoak.attachMonitor(monitor.engine(), monitor.transfers().image);
     monitor.setRampSoakWindow(&rampSoak);
     // The recorder's slots, rings and scale outlive its window.

@@ -2,6 +2,7 @@
 
 #include "core/app_state.h"
 #include "core/clock.h"
+#include "device/frame_description.h"
 #include "sim/lib/standard_line_factory.h"
 
 #include <QFileInfo>
@@ -53,11 +54,16 @@ CommandParser::CommandParser(CommandText text)
                            "9600,7,E,1,ASCII or 19200,8,N,1,RTU (baud 2400..38400, parity N/E/O, "
                            "format ASCII/RTU). Default: SETDT.$$$ in the current directory, "
                            "else 9600,7,E,1,ASCII."),
-            QStringLiteral("LINE")) {
+            QStringLiteral("LINE")),
+      trace_(QStringLiteral("trace"),
+             QStringLiteral("Print every frame sent and received on standard error as it goes: "
+                            "time, port, direction (> sent, < received, ? unasked), the frame as "
+                            "the line carried it, and what it means or what is wrong with it.")) {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser_.addOption(help_);
     parser_.addOption(port_);
     parser_.addOption(line_);
+    parser_.addOption(trace_);
 }
 
 QString CommandParser::helpText() const {
@@ -122,6 +128,16 @@ std::optional<ResolvedPort> CommandParser::port(QTextStream& err, int* exitCode)
     return resolved;
 }
 
+void CommandParser::trace(AppState& app, const ResolvedPort& port, QTextStream& err) const {
+    if (!tracing())
+        return;
+    // The log dies with app, and the listener with it.
+    app.commLog().listen([&err, name = port.shownName](const LoggedFrame& f) {
+        err << LogLine(f, DescribeFrame(f), name) << '\n';
+        err.flush();
+    });
+}
+
 std::optional<LineSpec> CommandParser::line(AppState& app, QTextStream& err, int* exitCode) {
     if (parser_.isSet(line_)) {
         QString error;
@@ -165,6 +181,7 @@ std::optional<CommandLink> CommandParser::link(QTextStream& err, int* exitCode) 
     if (!line)
         return std::nullopt;
     ApplyLineSpec(*l.app, *line, port->comNumber);
+    trace(*l.app, *port, err);
     l.port = std::move(*port);
     l.line = *line;
     return l;

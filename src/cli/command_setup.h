@@ -59,6 +59,9 @@ class CommandParser {
     std::optional<LineSpec> line(AppState& app, QTextStream& err, int* exitCode);
     // Both of them, applied to a new shared state.
     std::optional<CommandLink> link(QTextStream& err, int* exitCode);
+    // With --trace, every frame app's ports log goes to err as it is logged.
+    void trace(AppState& app, const ResolvedPort& port, QTextStream& err) const;
+    bool tracing() const { return parser_.isSet(trace_); }
 
     // "zucomm read: <message>" on err; returns code.
     int fail(QTextStream& err, int code, const QString& message) const;
@@ -70,6 +73,7 @@ class CommandParser {
     QCommandLineOption help_;
     QCommandLineOption port_;
     QCommandLineOption line_;
+    QCommandLineOption trace_;
 };
 
 // The exit status paragraph of every help text.

@@ -115,9 +115,11 @@ int RunScan(const QStringList& args, QTextStream& out, QTextStream& err) {
     auto clock = makeRealClock();
     sim::StandardLineFactory lines(*clock);
     AppState app(*clock, lines, port->directory);
+    cmd.trace(app, *port, err);
     ReplyGathering replies(app);
     DeviceScan scan(app, replies);
-    const bool tty = isatty(STDERR_FILENO) == 1;
+    // Traced frames come between the progress lines: no line is redrawn then.
+    const bool tty = isatty(STDERR_FILENO) == 1 && !cmd.tracing();
     QString shownSetting;
     QEventLoop loop;
     QString lost;

@@ -70,6 +70,7 @@ int Transact(CommandParser& cmd, const TransactionRequest& request, QTextStream&
     if (!link)
         return code;
     TApdComPort com(*link->clock, *link->lines, link->port.directory);
+    com.setCommLog(&link->app->commLog());
     com.takeSetting(link->app->Com);
     const PortResult opened = com.setOpen(true);
     if (!opened)

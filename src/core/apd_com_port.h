@@ -19,6 +19,7 @@
 namespace zu {
 
 class AppState;
+class CommLog;
 class PortDirectory;
 
 inline constexpr std::uint16_t MsgDataAvailable = 32257;
@@ -82,6 +83,9 @@ class TApdComPort {
     std::function<void(TApdComPort&, const QString&)> OnLineLost;
 
     QString deviceName() const;
+    // Where the reply transactions on this port log their frames; none when null.
+    void setCommLog(CommLog* log) { commLog_ = log; }
+    CommLog* commLog() const { return commLog_; }
     // Bytes still in the input buffer (not yet announced or not yet taken).
     int inputCount() const { return int(input_.size()); }
 
@@ -122,6 +126,7 @@ class TApdComPort {
     bool inHandler_ = false;
     bool inPutBlock_ = false;
     int announcedLeft_ = 0; // bytes GetChar may still take in the running handler
+    CommLog* commLog_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

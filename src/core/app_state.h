@@ -4,6 +4,7 @@
 // makes its own.
 #include "core/clock.h"
 #include "core/com_setting.h"
+#include "core/comm_log.h"
 #include "core/port_directory.h"
 #include "core/serial_line.h"
 
@@ -38,6 +39,8 @@ class AppState {
     Clock& clock() { return clock_; }
     LineFactory& lines() { return lines_; }
     const PortDirectory& ports() const { return ports_; }
+    // Every frame on the program's ports: the ports' owners hand it to them.
+    CommLog& commLog() { return commLog_; }
 
     // --- link settings ---
     std::int32_t ComSettingWord = 0;
@@ -68,11 +71,15 @@ class AppState {
     int ScaleWidth = 0;
     bool ProtocolDeviceMode = false;
     int UserMessageCode = 0;
+    // Serial ports the user may not open, and how to fix it; the PC port
+    // dialog tells it once, then empties it. Empty when all is well.
+    QString SerialAccessNotice;
 
   private:
     Clock& clock_;
     LineFactory& lines_;
     PortDirectory ports_;
+    CommLog commLog_{clock_};
 };
 
 } // namespace zu

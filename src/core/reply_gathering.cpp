@@ -14,6 +14,8 @@ ReplyGathering::ReplyGathering(AppState& state)
     };
     ApdComPort1.OnTrigger = [this](TApdComPort&, std::uint16_t msg, std::uint16_t handle,
                                    std::uint16_t data) { ApdComPort1Trigger(msg, handle, data); };
+    ApdComPortMain.setCommLog(&state.commLog());
+    ApdComPort1.setCommLog(&state.commLog());
 }
 
 ReplyGathering::~ReplyGathering() {

@@ -1,6 +1,7 @@
 #include "core/reply_transaction.h"
 
 #include "core/codec.h"
+#include "core/comm_log.h"
 
 namespace zu {
 
@@ -33,6 +34,19 @@ bool FrameAssembler::completedBy(std::uint8_t last) const {
 
 // -------------------------------------------------------------- transaction
 
+namespace {
+
+LoggedFrame LogEntry(const TApdComPort& port, FrameDirection direction, bool rtu) {
+    LoggedFrame f;
+    f.com = port.ComNumber();
+    f.device = port.deviceName();
+    f.direction = direction;
+    f.rtu = rtu;
+    return f;
+}
+
+} // namespace
+
 ReplyTransaction::ReplyTransaction(TApdComPort& port) : port_(port) {
     trigger_ = port_.AddTimerTrigger();
 }
@@ -52,7 +66,16 @@ PortResult ReplyTransaction::start(const std::vector<std::uint8_t>& frame, const
         port_.SetTimerTriggerMs(trigger_, rules_.firstWaitMs);
     else
         arm();
-    return port_.PutBlock(frame.data(), std::uint16_t(frame.size()));
+    const PortResult sent = port_.PutBlock(frame.data(), std::uint16_t(frame.size()));
+    if (CommLog* log = port_.commLog()) {
+        request_ = frame;
+        LoggedFrame f = LogEntry(port_, FrameDirection::Sent, rules_.rtu);
+        f.expectReply = rules_.expectReply;
+        f.notSent = !sent;
+        f.bytes = frame;
+        log->add(std::move(f));
+    }
+    return sent;
 }
 
 void ReplyTransaction::cancel() {
@@ -75,8 +98,19 @@ void ReplyTransaction::onTrigger(std::uint16_t message, std::uint16_t handle, st
 void ReplyTransaction::onData(int count) {
     const bool dropped = frame_.overflow() && rules_.overflowEndsAtTimeout;
     if (!waiting_ || !rules_.expectReply || dropped) {
-        for (int i = 0; i < count; ++i)
-            port_.GetChar();
+        // The rest of an overflowed reply is not logged: the reply is, at its end.
+        CommLog* log = dropped ? nullptr : port_.commLog();
+        std::vector<std::uint8_t> stray;
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t b = port_.GetChar();
+            if (log)
+                stray.push_back(b);
+        }
+        if (log && !stray.empty()) {
+            LoggedFrame f = LogEntry(port_, FrameDirection::Stray, rules_.rtu);
+            f.bytes = std::move(stray);
+            log->add(std::move(f));
+        }
         if (!waiting_ && onStray)
             onStray(count);
         return;
@@ -122,6 +156,14 @@ void ReplyTransaction::onExpired() {
 
 void ReplyTransaction::finish(ReplyEnd end) {
     waiting_ = false;
+    CommLog* log = port_.commLog();
+    if (log && rules_.expectReply) {
+        LoggedFrame f = LogEntry(port_, FrameDirection::Received, rules_.rtu);
+        f.end = end;
+        f.bytes = frame_.bytes();
+        f.request = request_;
+        log->add(std::move(f));
+    }
     // Moved out first: the callback may start the next request, or end the
     // owner and with it this object.
     Done done = std::move(done_);

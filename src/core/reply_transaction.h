@@ -100,6 +100,7 @@ class ReplyTransaction {
     ReplyRules rules_;
     FrameAssembler frame_;
     Done done_;
+    std::vector<std::uint8_t> request_; // for the port's log: what the reply answers
     bool waiting_ = false;
     bool grace_ = false;
 };

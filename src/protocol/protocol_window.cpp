@@ -199,6 +199,11 @@ void TProtocol::FormShow() {
         com_[std::size_t(n)]->setEnabled(c.enabled[std::size_t(n)]);
     if (c.noPort)
         ctx_.dialogs.message(this, QString::fromLatin1(text::NoComPortExist));
+    // Once a run: the ports that exist are of no use until the user may open them.
+    if (!s.ProtocolDeviceMode && !s.SerialAccessNotice.isEmpty()) {
+        ctx_.dialogs.message(this, s.SerialAccessNotice);
+        s.SerialAccessNotice.clear();
+    }
     if (s.ProtocolDeviceMode)
         showDeviceFace();
 }

@@ -1,10 +1,12 @@
 #include "shell/main_window.h"
 
 #include "core/app_state.h"
+#include "core/serial_access.h"
 #include "protocol/protocol_window.h"
 #include "shell/about_box.h"
 #include "shell/shell_texts.h"
 #include "shell/user_message.h"
+#include "ui/comm_log_window.h"
 #include "ui/dialogs.h"
 #include "ui/picture.h"
 
@@ -27,6 +29,8 @@ TMainForm::TMainForm(AppState& state, Dialogs& dialogs, QWidget* parent)
     setObjectName(QStringLiteral("TMainForm"));
     setWindowTitle(QString::fromLatin1(text::MainCaption));
     state_.BuildPortPresent();
+    state_.SerialAccessNotice =
+        SerialAccessNotice(ProbeSerialAccess(state_.ports()), CurrentUserName());
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -66,6 +70,14 @@ void TMainForm::buildMenus() {
         item(program, "MONITOR1", QStringLiteral("&MONITOR"), [this] { shell_.MONITOR1Click(); }));
     program->addAction(item(program, "RECODER1", QStringLiteral("&RECODER"),
                             [this] { shell_.ToolButton3Click(); }));
+    // The program's one log window, beside MONITOR and RECODER.
+    COMLOG1 = item(program, "COMLOG1", QStringLiteral("&COMMUNICATION LOG"), [this] {
+        if (commLog_)
+            commLog_->showOnTop();
+    });
+    COMLOG1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    COMLOG1->setEnabled(false);
+    program->addAction(COMLOG1);
     bar->addAction(item(bar, "EXIT1", QStringLiteral("E&XIT"), [this] { shell_.EXIT1Click(); }));
     bar->addAction(item(bar, "ABOUT1", QStringLiteral("&ABOUT"), [this] { shell_.ABOUT1Click(); }));
 
@@ -81,6 +93,11 @@ void TMainForm::buildMenus() {
         if (QMenu* m = first->menu(); m && !m->actions().isEmpty())
             m->setActiveAction(m->actions().first());
     });
+}
+
+void TMainForm::setCommLogWindow(CommLogWindow* window) {
+    commLog_ = window;
+    COMLOG1->setEnabled(window != nullptr);
 }
 
 void TMainForm::buildToolBar() {

@@ -10,12 +10,14 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QDialog;
 class QWindow;
 
 namespace zu {
 
 class AppState;
+class CommLogWindow;
 class Dialogs;
 class Picture;
 
@@ -36,6 +38,8 @@ class TMainForm : public QMainWindow, private MainView {
     // Makes the recorder window for RECODER; it is shown modally and destroyed.
     using DialogFactory = std::function<std::unique_ptr<QDialog>(QWidget* parent)>;
     void setRecorderFactory(DialogFactory f) { recorderFactory_ = std::move(f); }
+    // PROGRAM > COMMUNICATION LOG shows it; the item is disabled until one is set.
+    void setCommLogWindow(CommLogWindow* window);
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -65,6 +69,8 @@ class TMainForm : public QMainWindow, private MainView {
     MainShell shell_;
     Picture* ZUA = nullptr;
     QPointer<QWidget> monitor_;
+    CommLogWindow* commLog_ = nullptr;
+    QAction* COMLOG1 = nullptr;
     DialogFactory recorderFactory_;
     QPointer<QWindow> lastFocus_;
     int modalDepth_ = 0;

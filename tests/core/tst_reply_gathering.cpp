@@ -77,6 +77,48 @@ class TestReplyGathering : public QObject {
     }
     void cleanup() { g.reset(); }
 
+    // Both ports write every request, reply, time-out and stray byte into
+    // the program's log, with the port, the time and the request a reply answers.
+    void framesGoToTheLog() {
+        const CommLog& log = state->commLog();
+        state->Com.RtuMode = false;
+        const std::vector<std::uint8_t> ask{':', '0', '1', '\r', '\n'};
+        QVERIFY(g->SendSampleRequest(ask));
+        clock.advance(40);
+        feed(recorderLine, ":010302006496\r\n");
+        QVERIFY(g->SendSampleRequest(ask));
+        clock.advance(2000); // no answer
+        feed(recorderLine, "zz");
+        protocolRequest();
+        feed(protocolLine, ":0103\r\n");
+
+        QCOMPARE(log.size(), std::size_t(7));
+        const auto bytes = [&](std::size_t i) {
+            return QByteArray(reinterpret_cast<const char*>(log.at(i).bytes.data()),
+                              qsizetype(log.at(i).bytes.size()));
+        };
+        const FrameDirection sent = FrameDirection::Sent, received = FrameDirection::Received;
+        const std::vector<FrameDirection> directions{
+            sent, received, sent, received, FrameDirection::Stray, sent, received};
+        for (std::size_t i = 0; i < directions.size(); ++i) {
+            QCOMPARE(int(log.at(i).direction), int(directions[i]));
+            QCOMPARE(log.at(i).number, std::uint64_t(i + 1));
+            QCOMPARE(log.at(i).com, std::uint16_t(i < 5 ? 2 : 1));
+        }
+        QCOMPARE(log.at(0).bytes, ask);
+        QCOMPARE(log.at(0).device, QStringLiteral("/dev/ttyUSB1"));
+        QCOMPARE(log.at(0).time, QTime(12, 0, 0, 0));
+        QCOMPARE(bytes(1), QByteArray(":010302006496\r\n"));
+        QCOMPARE(log.at(1).request, ask);
+        QCOMPARE(log.at(1).time, QTime(12, 0, 0, 40));
+        QCOMPARE(int(log.at(1).end), int(ReplyEnd::Complete));
+        QVERIFY(log.at(3).bytes.empty());
+        QCOMPARE(int(log.at(3).end), int(ReplyEnd::TimedOut));
+        QCOMPARE(bytes(4), QByteArray("zz"));
+        QCOMPARE(bytes(6), QByteArray(":0103\r\n"));
+        QCOMPARE(log.at(6).device, QStringLiteral("/dev/ttyUSB0"));
+    }
+
     void asciiReplyInChunks_data() {
         QTest::addColumn<QList<QByteArray>>("chunks");
         QTest::addColumn<int>(

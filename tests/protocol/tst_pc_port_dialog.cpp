@@ -1,5 +1,6 @@
 #include "core/app_state.h"
 #include "core/reply_gathering.h"
+#include "core/serial_access.h"
 #include "core/texts.h"
 #include "protocol/pc_port_face.h"
 #include "protocol/protocol_window.h"
@@ -117,6 +118,27 @@ class TestPcPortDialog : public QObject {
         for (int n = 1; n <= 12; ++n)
             QCOMPARE(com(n)->isEnabled(), n == 2 || n == 7);
         QVERIFY(dialogs.messages().isEmpty());
+    }
+
+    // Ports the user may not open are told at the first PC port dialog of the
+    // run, and not again; the device face leaves it for the PC face.
+    void portsThatMayNotBeOpenedAreToldOnce() {
+        makePc({{1, "/dev/ttyS0"}, {2, "/dev/ttyUSB0"}});
+        const QString notice = SerialAccessNotice({{"/dev/ttyS0", true, false, "dialout", true},
+                                                   {"/dev/ttyUSB0", true, false, "dialout", true}},
+                                                  "ann");
+        state->SerialAccessNotice = notice;
+        state->ProtocolDeviceMode = true;
+        openWindow();
+        QVERIFY(dialogs.messages().isEmpty());
+        window.reset();
+        state->ProtocolDeviceMode = false;
+        openWindow();
+        QCOMPARE(dialogs.messages(), QStringList{notice});
+        QVERIFY(notice.contains("sudo usermod -aG dialout ann"));
+        window.reset();
+        openWindow();
+        QCOMPARE(dialogs.messages().size(), 1);
     }
 
     void eachPortShowsItsDevice() {

@@ -24,6 +24,7 @@ MonitorEngine::MonitorEngine(AppState& app, MonitorView& view)
                              std::uint16_t data) { reply_.onTrigger(message, handle, data); };
     reply_.onStray = [this](int) { onStrayBytes(); };
     port_.OnLineLost = [this](TApdComPort&, const QString& why) { onLineLost(why); };
+    port_.setCommLog(&app.commLog());
 }
 
 MonitorEngine::~MonitorEngine() {

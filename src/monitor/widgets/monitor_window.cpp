@@ -9,6 +9,7 @@
 #include "monitor/widgets/monitor_slot_column.h"
 #include "monitor/widgets/parameter_file_menu.h"
 #include "monitor/widgets/parameter_panel_form.h"
+#include "ui/comm_log_window.h"
 #include "ui/dialogs.h"
 #include "ui/gauge.h"
 
@@ -173,6 +174,9 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
         select->setObjectName(QStringLiteral("SelectSlot%1").arg(i));
         connect(select, &QShortcut::activated, this, [this, i] { engine_->Adr0LbClick(i); });
     }
+    auto* log = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    log->setObjectName(QStringLiteral("ShowCommLog"));
+    connect(log, &QShortcut::activated, this, [this] { showCommLog(); });
 
     // as designed; every showing resets the slots and the front panel
     enableMenu(MonitorMenu::FILE1, false);
@@ -196,6 +200,16 @@ TPMonitor::~TPMonitor() {
     paraPL_->setEditing(nullptr);
     engine_->setPanelHooks(nullptr);
     engine_->setTransferHooks(nullptr);
+}
+
+void TPMonitor::setCommLogWindow(CommLogWindow* window) {
+    commLog_ = window;
+    COMLOG1->setEnabled(window != nullptr);
+}
+
+void TPMonitor::showCommLog() {
+    if (commLog_)
+        commLog_->showOnTop();
 }
 
 // ------------------------------------------------------------------ building
@@ -235,6 +249,10 @@ void TPMonitor::buildMenus() {
         a->setCheckable(true);
         views->addAction(a);
     }
+    VIEW1->addSeparator();
+    // Its Ctrl+L is a shortcut of the window, which works while VIEW is disabled.
+    COMLOG1 = item(VIEW1, "COMLOG1", "COMMUNICATION LOG\tCtrl+L", false);
+    connect(COMLOG1, &QAction::triggered, this, [this] { showCommLog(); });
 
     QMenu* close1 = menu(bar, "Close1", text::MenuExit);
     QAction* close2 = item(close1, "Close2", text::MenuOk);

@@ -26,6 +26,7 @@ namespace zu {
 
 class AppState;
 class ClickLabel;
+class CommLogWindow;
 class Dialogs;
 class FrontPanel;
 class Gauge;
@@ -53,6 +54,8 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
     // Timer1 (1000 ms): on while a slot is connected; the trend chart samples on it.
     ClockTimer& timer1() { return Timer1; }
     int scaleWidth() const { return scaleWidth_; }
+    // VIEW > COMMUNICATION LOG and Ctrl+L show it; disabled until one is set.
+    void setCommLogWindow(CommLogWindow* window);
 
     // --- handlers of the password box ---
     void FWVersionDblClick();
@@ -122,9 +125,12 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
     std::array<std::uint16_t, 4> addresses() const;
     SlotColumn* column(int slot) const;
     QAction* menuAction(MonitorMenu item) const;
+    void showCommLog();
 
     AppState& app_;
     Dialogs& dialogs_;
+    CommLogWindow* commLog_ = nullptr;
+    QAction* COMLOG1 = nullptr;
     int scaleWidth_;
     double uiScale_;
     ClockTimer Timer1;
