@@ -164,7 +164,7 @@ class TestInstall : public QObject {
         for (const QString& line : listed.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1String("  ")) && line.at(2) != QLatin1Char(' '))
                 subcommands << line.trimmed().section(QLatin1Char(' '), 0, 0);
-        QCOMPARE(subcommands.size(), 10);
+        QCOMPARE(subcommands.size(), 11);
         for (const QString& sub : subcommands) {
             QVERIFY2(sections.contains(sub), qPrintable("no section for " + sub));
             const Ran help = Run(zucomm, {sub, QStringLiteral("--help")});
