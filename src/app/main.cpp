@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/port_directory.h"
 #include "monitor/widgets/monitor_window.h"
+#include "monitor/widgets/password_dialog.h"
 #include "recorder/widgets/record_window.h"
 #include "shell/main_shell.h"
 #include "shell/main_window.h"
@@ -33,8 +34,11 @@ int main(int argc, char** argv) {
     zu::QtDialogs dialogs(QString::fromLatin1(zu::text::AppTitle));
 
     zu::TMainForm mainForm(state, dialogs);
+    // The one device password dialog of the run, which the monitor shows.
+    zu::TZUCPassword password;
     // The monitor lives for the whole run, hidden until MONITOR.
     zu::TPMonitor monitor(state, dialogs);
+    monitor.setPasswordDialog(&password);
     mainForm.setMonitorWindow(&monitor);
     // The recorder's slots, rings and scale outlive its window.
     zu::RecorderState recorder;
