@@ -69,12 +69,10 @@ int main(int argc, char** argv) {
     }
     state.RecSampleCount = n;
 
-    std::vector<double> rebuild;
-    for (int r = 0; r < rounds; ++r)
-        rebuild.push_back(bench::MillisecondsOf([&] {
-            chart.RecdImePaint();
-            (void)image.image(); // the painter finishes
-        }));
+    const std::vector<double> rebuild = bench::Timings(rounds, [&] {
+        chart.RecdImePaint();
+        (void)image.image(); // the painter finishes
+    });
 
     // One point per cycle on a scrolling chart, as acquisition plots it.
     std::vector<double> point;

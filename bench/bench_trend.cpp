@@ -6,6 +6,7 @@
 //   bench_trend [ROUNDS]   (default 200)
 #include "bench/timings.h"
 #include "monitor/logic/trend_chart.h"
+#include "tests/monitor/trend_fakes.h"
 #include "ui/chart_image.h"
 
 #include <QApplication>
@@ -18,18 +19,6 @@
 
 using namespace zu;
 
-namespace {
-
-class QuietView : public TrendView {
-  public:
-    void showTrendView() override {}
-    void showSettingView(bool) override {}
-    void enableTimer1(bool) override {}
-    bool accessCodeEntered() const override { return false; }
-};
-
-} // namespace
-
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -41,7 +30,7 @@ int main(int argc, char** argv) {
     for (DeviceSlot& s : model.deviceSlots)
         s.connected = true;
     model.SelectedSlot = 0;
-    QuietView view;
+    test::FakeTrendView view;
     ChartImage image;
     image.resize(g.backWidth, g.backHeight);
     image.show();
@@ -65,22 +54,17 @@ int main(int argc, char** argv) {
         sampleAll();
     chart.RECORD1Click();
 
-    std::vector<double> full;
-    for (int r = 0; r < rounds; ++r)
-        full.push_back(bench::MillisecondsOf([&] {
-            chart.DrawImePaint();
-            (void)image.image(); // the painter finishes
-        }));
+    const std::vector<double> full = bench::Timings(rounds, [&] {
+        chart.DrawImePaint();
+        (void)image.image(); // the painter finishes
+    });
 
     // One Timer1 tick a second on the scrolling chart (now and then one
     // rescales: the 99th percentile shows those).
-    std::vector<double> tick;
-    const int ticks = rounds * 20;
-    for (int r = 0; r < ticks; ++r)
-        tick.push_back(bench::MillisecondsOf([&] {
-            sampleAll();
-            (void)image.image();
-        }));
+    const std::vector<double> tick = bench::Timings(rounds * 20, [&] {
+        sampleAll();
+        (void)image.image();
+    });
 
     const double fm = bench::Median(full), tm = bench::Median(tick);
     std::printf("trend W=%d, %d samples across, 4 slots sampled\n", W, g.samplesShown);

@@ -5,6 +5,7 @@
 #include "engine_rig.h"
 #include "monitor/logic/trend_chart.h"
 #include "support/recording_canvas.h"
+#include "trend_fakes.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -16,19 +17,6 @@ using namespace zu::test;
 namespace {
 
 constexpr Rgb White{255, 255, 255};
-
-class FakeTrendView : public TrendView {
-  public:
-    void showTrendView() override { ++trendShown; }
-    void showSettingView(bool box) override {
-        ++settingShown;
-        securityBox = box;
-    }
-    void enableTimer1(bool on) override { timer = on; }
-    bool accessCodeEntered() const override { return accessCode; }
-    int trendShown = 0, settingShown = 0;
-    bool securityBox = false, timer = true, accessCode = false;
-};
 
 // Slot 0 connected and selected; the chart at width W.
 struct Fixture {
