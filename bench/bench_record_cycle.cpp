@@ -26,8 +26,8 @@ Figures Run(bool rtu, int baud, int cycles) {
     int turnaround = 0;
     for (int i = 0; i < RecSlots; ++i) {
         const auto a = std::uint8_t(i + 1);
-        sim::Device& d =
-            rtu ? rig.rtuDevice("ABC"[i % 3], a, baud) : rig.bus->addDevice("ABC"[i % 3], a);
+        sim::Device& d = rtu ? rig.rtuDevice("ABC"[i % 3], a, baud)
+                             : rig.bus->addDevice("ABC"[i % 3], a);
         turnaround = d.turnaroundMs();
         rig.view.addresses[std::size_t(i)] = a;
     }
