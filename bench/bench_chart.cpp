@@ -3,13 +3,13 @@
 // growth and slot toggle costs) and one point once the chart scrolls (what
 // every sampling cycle costs). Targets: rebuild < 5 ms, one point < 0.2 ms.
 //   bench_chart [ROUNDS]   (default 200)
+#include "bench/timings.h"
 #include "recorder/logic/recorder_chart.h"
 #include "ui/chart_image.h"
 
 #include <QApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,11 +31,6 @@ class QuietView : public RecorderChartView {
     std::string minScaleText() const override { return "0"; }
     int addressBoxValue(int slot) const override { return slot + 1; }
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -61,7 +56,9 @@ int main(int argc, char** argv) {
     state.UpdateHasData();
     state.RecAcquiring = true;
     const int n = 2 * g.ChartWidth;
-    auto value = [](int s, int k) { return 200 + 60 * s + int(50 * std::sin((k + 37 * s) / 25.0)); };
+    auto value = [](int s, int k) {
+        return 200 + 60 * s + int(50 * std::sin((k + 37 * s) / 25.0));
+    };
     for (int k = 0; k < n; ++k) {
         state.RecSampleCount = k;
         for (int s = 0; s < RecSlots; ++s) {
@@ -72,14 +69,10 @@ int main(int argc, char** argv) {
     }
     state.RecSampleCount = n;
 
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> rebuild;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = Clock::now();
+    const std::vector<double> rebuild = bench::Timings(rounds, [&] {
         chart.RecdImePaint();
         (void)image.image(); // the painter finishes
-        rebuild.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
+    });
 
     // One point per cycle on a scrolling chart, as acquisition plots it.
     std::vector<double> point;
@@ -92,18 +85,14 @@ int main(int argc, char** argv) {
             chart.StoreChartValue(value(s, k));
         }
         chart.StoreChartTime(k / 3600 % 24, k / 60 % 60, k % 60, 0);
-        const auto t0 = Clock::now();
-        chart.PlotPoint(k);
-        (void)image.image();
-        point.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        point.push_back(bench::MillisecondsOf([&] {
+            chart.PlotPoint(k);
+            (void)image.image();
+        }));
     }
 
-    const double rb = Median(rebuild), pp = Median(point);
-    const double pp99 = [&] {
-        std::vector<double> v = point;
-        std::sort(v.begin(), v.end());
-        return v[v.size() * 99 / 100];
-    }();
+    const double rb = bench::Median(rebuild), pp = bench::Median(point);
+    const double pp99 = bench::Percentile99(point);
     std::printf("chart W=%d, %d points across, 10 curves\n", W, g.ChartWidth);
     std::printf("full rebuild: median %.3f ms, best %.3f ms (target < 5 ms) %s\n", rb,
                 *std::min_element(rebuild.begin(), rebuild.end()), rb < 5 ? "ok" : "OVER");

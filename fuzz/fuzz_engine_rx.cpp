@@ -2,15 +2,22 @@
 // chunking, at any time, in both framings, for up to four slots of any
 // family, mixed with well-formed replies built from the input so the fuzzer
 // reaches the decoders, the write echo and the identification paths too.
+// The user's side moves too: slot selection, writes, the family-C security
+// box and its keys, and the trend chart sampled on Timer1 and drawn.
 // Besides the sanitizers: the engine is never left waiting with nothing in
-// flight, and the slot it polls always exists.
+// flight, the slot it polls always exists, and the trend draws nothing
+// outside its paint box.
 #include "core/app_state.h"
 #include "core/clock.h"
 #include "core/codec.h"
 #include "fuzz/fuzz_support.h"
 #include "monitor/logic/monitor_engine.h"
 #include "monitor/logic/recording_monitor_view.h"
+#include "monitor/logic/security.h"
+#include "monitor/logic/trend_chart.h"
 #include "tests/monitor/engine_rig.h"
+#include "tests/monitor/parameter_fakes.h"
+#include "tests/monitor/trend_fakes.h"
 
 #include <vector>
 
@@ -117,6 +124,28 @@ class FuzzLines : public LineFactory {
     bool rtu_;
 };
 
+// A paint box of the trend's size that checks where it is drawn on.
+class BoundedCanvas : public ChartCanvas {
+  public:
+    explicit BoundedCanvas(const TrendGeometry& g) : w_(g.backWidth), h_(g.backHeight) {}
+    void fillRect(int x1, int y1, int x2, int y2, Rgb) override { inside(x1, y1, x2, y2); }
+    void line(int x1, int y1, int x2, int y2, Rgb, int, PenStyle) override {
+        inside(x1, y1, x2, y2);
+    }
+    void text(int x, int y, const std::string&, Rgb) override { inside(x, y, x, y); }
+    void copyRect(int x1, int y1, int x2, int y2, int toX, int toY) override {
+        inside(x1, y1, x2, y2);
+        inside(toX, toY, toX, toY);
+    }
+
+  private:
+    void inside(int x1, int y1, int x2, int y2) const {
+        FUZZ_CHECK(x1 >= 0 && y1 >= 0 && x2 >= 0 && y2 >= 0);
+        FUZZ_CHECK(x1 <= w_ && x2 <= w_ && y1 <= h_ && y2 <= h_);
+    }
+    int w_, h_;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -135,6 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RecordingMonitorView view;
     view.keepLog = false;
     MonitorEngine engine(app, view);
+    test::FakePanelView securityBox;
+    MonitorSecurity security(engine.model(), securityBox);
+    engine.setSecurityHooks(&security);
+    BoundedCanvas canvas(TrendGeometry::ForWidth(808));
+    test::FakeTrendView trendView;
+    TrendChart trend(engine.model(), canvas, trendView);
+    trend.SetGeometry(808);
+    engine.setTrendHooks(&trend);
     engine.FormShow();
     std::array<std::uint16_t, 4> addresses{1, 2, 3, std::uint16_t(1 + (setup >> 4))};
     engine.ComAddr0Change(0, addresses);
@@ -162,6 +199,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if ((u & 0x1F) == 0)
                 engine.RunBt0Click(u & 3);
             break;
+        case 4: // the security box
+            switch (u & 7) {
+            case 4:
+                security.Pass3DropDown();
+                break;
+            case 5:
+                security.Pass1CloseUp((u >> 3) % 3, (u >> 4) & 1);
+                break;
+            case 6: {
+                QString key;
+                for (int i = (u >> 3) % 6; i > 0; --i)
+                    key += QChar(QLatin1Char("0123456789ABCDEF"[in.byte() & 15]));
+                security.PasswordClosed(key);
+                break;
+            }
+            case 7:
+                security.ShowSecurityState();
+                break;
+            default:
+                securityBox.lists["SLevel"] = u & 3;
+            }
+            break;
+        case 5: // Timer1, and the views of the trend
+            trend.Timer1Timer();
+            if (u & 1)
+                (u & 2) ? trend.RECORD1Click() : trend.SETTING1Click();
+            break;
         default:
             break;
         }
@@ -175,5 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     clock.advance(5000);
     FUZZ_CHECK(engine.consistent());
+    engine.setSecurityHooks(nullptr);
+    engine.setTrendHooks(nullptr);
     return 0;
 }

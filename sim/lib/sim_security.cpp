@@ -45,11 +45,11 @@ std::uint8_t SecurityModel::write(std::uint16_t reg, std::uint16_t value) {
             level_ = kLevelOfKey[i];
             return 0;
         }
-        if (i == 0 && enableBits() != 0) {
-            level_ = 1;
+        if (i == 0 && enableBits() != 0 && level_ != 1) {
+            level_ = 1; // the lock command
             return 0;
         }
-        return i == 0 ? exc::IllegalCommand : exc::IllegalData;
+        return i == 0 && enableBits() == 0 ? exc::IllegalCommand : exc::IllegalData;
     }
     const std::size_t i = reg - 0x106E;
     if (enabled_[i]) {

@@ -3,12 +3,14 @@
 //
 // Levels: 8 Unlock All, 4 Read All + SV and AT, 2 PV and SV, 1 All Lock.
 // Writing key n to its level register (0x106B + n - 1) raises or lowers the
-// device to that key's level. Any other value written to 0x106B is the lock
-// command and takes the device to All Lock (while some key is enabled); a
-// wrong key at 0x106C/0x106D is refused. Writing to 0x106E + n - 1 enables
-// key n with the written value as its key (at Unlock All only), or, when it
-// is enabled, disables it if the value is the key. With no key enabled the
-// device is always at Unlock All.
+// device to that key's level; a wrong key is refused (exception reply) and
+// the level stays. 0x106B also takes the lock command, whose value is
+// anything: any value but key 1 written there takes an unlocked device to
+// All Lock (while some key is enabled). Only at All Lock, where there is
+// nothing left to lock, is such a value a wrong key 1. Writing to
+// 0x106E + n - 1 enables key n with the written value as its key (at Unlock
+// All only), or, when it is enabled, disables it if the value is the key.
+// With no key enabled the device is always at Unlock All.
 #include <array>
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include "core/port_directory.h"
 #include "monitor/logic/parameter_transfers.h"
 #include "monitor/widgets/monitor_window.h"
+#include "monitor/widgets/password_dialog.h"
 #include "rampsoak/widgets/ramp_soak_window.h"
 #include "recorder/widgets/record_window.h"
 #include "shell/main_shell.h"
@@ -47,8 +48,11 @@ int main(int argc, char** argv) {
     // monitor's RAMP SOAK PROGRAM shows it, and its transfers run on the
     // monitor's engine (which goes before it).
     zu::TRampSoak rampSoak(dialogs);
+    // The one device password dialog of the run, which the monitor shows.
+    zu::TZUCPassword password;
     // The monitor lives for the whole run, hidden until MONITOR.
     zu::TPMonitor monitor(state, dialogs);
+    monitor.setPasswordDialog(&password);
     mainForm.setMonitorWindow(&monitor);
     monitor.setCommLogWindow(&commLog);
     rampSoak.attachMonitor(monitor.engine(), monitor.transfers().image);

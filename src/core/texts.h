@@ -125,6 +125,14 @@ inline constexpr char NoticeCancelled[] =
 inline constexpr char NoticeWrittenPlain[] = "Written";
 inline constexpr char NoticeRefusedPlain[] = "Write refused by the device: %1";
 inline constexpr char NoticeCancelledPlain[] = "A queued write was not sent";
+// what became of a family-C key or lock command
+inline constexpr char NoticeKeyRefused[] =
+    "The controller refused the key: its security is unchanged";
+inline constexpr char NoticeLockRefused[] =
+    "The controller refused the lock command: its security is unchanged";
+inline constexpr char NoticeKeyNotSentShort[] = "Key not sent: a key has 4 digits (0-9, A-F)";
+inline constexpr char NoticeKeyNotSentSelection[] =
+    "Key not sent: the selected controller changed or was lost";
 
 // Recorder
 inline constexpr char Start[] = "START";
@@ -250,5 +258,10 @@ inline constexpr char PasswordCaption[] = "Password";
 inline constexpr char HiddenModeCode[] = "XQT";
 inline constexpr char ProbeIn[] = "probe in";
 inline constexpr char ProbeOut[] = "probe out";
+
+// Password dialog
+inline constexpr char PasswordDialogCaption[] = "Password Dialog";
+inline constexpr char PasswordPrompt[] = "Enter 4 digits of password ";
+inline constexpr char PasswordDigits[] = "with 0~9, A~F";
 
 } // namespace zu::text

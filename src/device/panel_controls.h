@@ -121,6 +121,14 @@ inline constexpr std::string_view mVGain{"mVGain"};
 inline constexpr std::string_view mVGainLb{"mVGainLb"};
 inline constexpr std::string_view ClearBt1{"ClearBt1"};
 inline constexpr std::string_view ClearBt2{"ClearBt2"};
+// the family-C security box
+inline constexpr std::string_view SLevel{"SLevel"};
+inline constexpr std::string_view Pass1{"Pass1"};
+inline constexpr std::string_view PassLb1{"PassLb1"};
+inline constexpr std::string_view Pass2{"Pass2"};
+inline constexpr std::string_view PassLb2{"PassLb2"};
+inline constexpr std::string_view Pass3{"Pass3"};
+inline constexpr std::string_view PassLb3{"PassLb3"};
 inline constexpr std::string_view ParaPL{"ParaPL"};
 
 } // namespace zu::ctl

@@ -7,6 +7,7 @@
 #include "monitor/logic/monitor_engine.h"
 #include "monitor/widgets/monitor_controls.h"
 #include "monitor/widgets/monitor_window.h"
+#include "monitor/widgets/password_dialog.h"
 #include "sim/lib/standard_line_factory.h"
 #include "ui/dialogs.h"
 #include "ui/gauge.h"
@@ -35,11 +36,13 @@ struct WindowRig {
     sim::StandardLineFactory lines{clock};
     AppState app{clock, lines, WindowPorts()};
     ScriptedDialogs dialogs;
+    TZUCPassword password; // the one of the run, outliving the window
     std::unique_ptr<TPMonitor> window;
 
     explicit WindowRig(int comPort = 1) {
         app.Com = ComSetting{comPort, 9600, 7, 1, 1, false};
         window = std::make_unique<TPMonitor>(app, dialogs);
+        window->setPasswordDialog(&password);
     }
     void show() {
         window->show();

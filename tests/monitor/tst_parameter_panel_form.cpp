@@ -468,9 +468,12 @@ void TestParameterPanelForm::layoutAtWindowSizes() {
             checkNoOverlaps(box);
             boxes << box;
         }
+    // boxes side by side (a box inside another, as SLevel in SecurityPL, is
+    // checked with its own neighbours)
     for (int i = 0; i < boxes.size(); ++i)
         for (int j = i + 1; j < boxes.size(); ++j)
-            QVERIFY2(!boxes[i]->geometry().intersects(boxes[j]->geometry()),
+            QVERIFY2(boxes[i]->parentWidget() != boxes[j]->parentWidget() ||
+                         !boxes[i]->geometry().intersects(boxes[j]->geometry()),
                      qPrintable(boxes[i]->objectName() + " / " + boxes[j]->objectName()));
     QVERIFY(f.form.rect().contains(f.w("AlmBox")->geometry()));
     QVERIFY(f.form.rect().contains(f.w("AdjustBox")->geometry()));

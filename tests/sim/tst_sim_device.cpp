@@ -70,6 +70,8 @@ class TestSimDevice : public QObject {
     void pvStatusFault();
     void lockStatusOfFamilyA();
     void addressSettingIsPendingUntilReplied();
+    void factoryAdjustmentBlocks_data();
+    void factoryAdjustmentBlocks();
     void securityLevels();
     void securityKeys();
     void broadcastWriteIsObeyedSilently();
@@ -495,6 +497,40 @@ void TestSimDevice::addressSettingIsPendingUntilReplied() {
     QVERIFY(b.takeSyncRequest());
 }
 
+// The blocks the hidden mode reads (kinds 20 and 21) hold the factory
+// adjustments; a locked family-C device keeps them to itself.
+void TestSimDevice::factoryAdjustmentBlocks_data() {
+    QTest::addColumn<char>("family");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("value");
+    QTest::newRow("A kind 20, RTD gain") << 'A' << 0x4720 << 8 << 2 << 11876;
+    QTest::newRow("A kind 20, TC gain") << 'A' << 0x4720 << 8 << 6 << 10112;
+    QTest::newRow("B kind 20, RTD gain") << 'B' << 0x4730 << 7 << 3 << 12034;
+    QTest::newRow("C kind 20, TC offset") << 'C' << 0x4730 << 7 << 4 << 3;
+    QTest::newRow("C kind 21, linear offset") << 'C' << 0x4737 << 2 << 0 << 0xFFFE;
+    QTest::newRow("B kind 21, linear gain") << 'B' << 0x4737 << 2 << 1 << 9876;
+}
+
+void TestSimDevice::factoryAdjustmentBlocks() {
+    QFETCH(char, family);
+    QFETCH(int, reg);
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(int, value);
+    zu::VirtualClock clock;
+    Device d(family, 1, clock);
+    const Pdu block = ask(d, 3, std::uint16_t(reg), std::uint16_t(count));
+    QCOMPARE(block.size(), std::size_t(3 + 2 * count));
+    QCOMPARE(word(block, index), value);
+    if (family == 'C') {
+        QVERIFY(writes(d, 0x106D, 0x3333)); // PV,SV
+        QCOMPARE(refusal(ask(d, 3, std::uint16_t(reg), std::uint16_t(count))),
+                 int(exc::IllegalCommand));
+    }
+}
+
 void TestSimDevice::securityLevels() {
     zu::VirtualClock clock;
     Device c('C', 1, clock);
@@ -505,6 +541,9 @@ void TestSimDevice::securityLevels() {
     QCOMPARE(refusal(ask(c, 3, 0x4720, 8)), int(exc::IllegalCommand));   // parameters hidden
     QVERIFY(readWord(c, 0x4700) >= 0);                                   // PV still readable
     QCOMPARE(refusal(ask(c, 6, 0x106C, 0x9999)), int(exc::IllegalData)); // wrong key 2
+    QCOMPARE(readWord(c, 0x4751) >> 3, 1);
+    // locked already: a value that is not key 1 is a wrong key, not a lock
+    QCOMPARE(refusal(ask(c, 6, 0x106B, 0x1112)), int(exc::IllegalData));
     QCOMPARE(readWord(c, 0x4751) >> 3, 1);
     QVERIFY(writes(c, 0x106D, 0x3333)); // key 3: PV,SV
     QCOMPARE(readWord(c, 0x4751) >> 3, 2);

@@ -85,7 +85,10 @@ void MonitorEngine::FormShow() {
     answered_.fill(false);
     readBackStage_ = 0;
 
-    // Nothing of a previous showing continues: the queue and every transfer.
+    // Nothing of a previous showing continues: the queue and every transfer,
+    // nor the factory fields of its hidden mode.
+    if (model_.req.AdjustControlsShown && panel_)
+        panel_->ShowAdjustControls(false);
     model_.req = EngineRequests{};
     model_.req.ParameterRefresh = true;
     model_.PvRecordView = false;
@@ -304,7 +307,9 @@ void MonitorEngine::clearSelectionQueue() {
     if (editingWriteQueued())
         view_.showWriteOutcome(WriteOutcome::Cancelled, {});
     readBackStage_ = 0;
-    q.Unlocked = q.UnlockPending = q.WritePending = q.HiddenMode = false;
+    // A security write goes with the queue; left set, it would hold the
+    // security box and refuse every later change.
+    q.Unlocked = q.UnlockPending = q.WritePending = q.HiddenMode = q.LockCommandPending = false;
     if (q.AdjustControlsShown) {
         if (panel_)
             panel_->ShowAdjustControls(false);
@@ -333,10 +338,11 @@ void MonitorEngine::ComAddr0Change(int slot,
     model_.deviceSlots[slot].DecimalChoice = -1; // another device
     for (int i = 0; i < SlotCount; ++i)
         model_.deviceSlots[i].address = addressEdits_[i];
-    if (slot != model_.SelectedSlot)
-        return;
+    // Another device behind the slot: its curve starts anew, selected or not.
     if (trend_)
         trend_->ClearSlotSampling(slot);
+    if (slot != model_.SelectedSlot)
+        return;
     // Another address is another device: a transfer does not go on into it.
     endTransfersEarly();
     clearSelectionQueue();

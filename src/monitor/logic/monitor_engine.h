@@ -37,7 +37,10 @@ class MonitorEngine {
     void setPanelHooks(ParameterPanelHooks* hooks) { panel_ = hooks; }
     void setTransferHooks(ParameterTransferHooks* hooks) { transfers_ = hooks; }
     void setRampSoakHooks(RampSoakTransferHooks* hooks) { rampSoak_ = hooks; }
-    void setSecurityHooks(SecurityHooks* hooks) { status_.setSecurityHooks(hooks); }
+    void setSecurityHooks(SecurityHooks* hooks) {
+        security_ = hooks;
+        status_.setSecurityHooks(hooks);
+    }
     void setTrendHooks(TrendHooks* hooks) { trend_ = hooks; }
 
     // --- handlers of the window ---
@@ -146,6 +149,7 @@ class MonitorEngine {
     ParameterTransferHooks* transfers_ = nullptr;
     RampSoakTransferHooks* rampSoak_ = nullptr;
     TrendHooks* trend_ = nullptr;
+    SecurityHooks* security_ = nullptr;
 
     std::array<std::uint16_t, SlotCount> addressEdits_{1, 1, 1, 1};
     int connectedCount_ = 0;

@@ -359,6 +359,8 @@ void MonitorEngine::handleWriteReply(const CheckedReply& r) {
         advanceScheduler();
         q.ParameterRefresh = true;
         errorState_ = ErrNone;
+        if (security_)
+            security_->SecurityWriteAnswered(r.function != 0x06);
     } else if (!r.echoMatches) {
         errorState_ = ErrWriteCompare;
         q.WritePending = false;
@@ -442,7 +444,13 @@ void MonitorEngine::failureHandling(int function, int exceptionCode, const char*
             showError(std::string(write ? zu::text::WriteErrorPrefix : zu::text::ReadErrorPrefix) +
                       codec::ExceptionMessage(exceptionCode));
             if (readErrorCount_ > 3 || writeErrorCount_ > 3) {
+                const bool securityWrite = q.LockCommandPending && q.WritePending;
                 q.UnlockPending = q.WritePending = false;
+                if (securityWrite) {
+                    q.LockCommandPending = false;
+                    if (security_)
+                        security_->SecurityWriteAnswered(true);
+                }
                 endTransfersEarly();
                 if (charged == model_.SelectedSlot)
                     q.ParameterRefresh = true;

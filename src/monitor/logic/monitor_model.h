@@ -25,6 +25,9 @@ struct DeviceSlot {
 
     // --- status values, written by the status decoders ---
     std::int32_t PvValue = 0;
+    // PV replies decoded since start-up: the trend takes a PV as a reading
+    // only once the device now behind the slot has sent one.
+    std::uint32_t PvReadings = 0;
     std::int32_t SvValue = 0;
     std::uint16_t PvErrorCode = 0;
     std::uint16_t Out1Percent = 0;
@@ -165,6 +168,9 @@ class SecurityHooks {
   public:
     virtual ~SecurityHooks() = default;
     virtual void SecurityWordRead(std::uint8_t slot, int kind) = 0;
+    // The selected device answered a security write: refused (an exception
+    // reply) or taken.
+    virtual void SecurityWriteAnswered(bool /*refused*/) {}
 };
 
 // Trend-chart sampling state the engine resets.

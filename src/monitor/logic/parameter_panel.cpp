@@ -83,6 +83,11 @@ constexpr PanelControl kControls[] = {
     {ctl::mVGain, ctl::mVGainLb, "Linear Gain", ""},
     {ctl::ClearBt1, "", "Restore Default Setting", ""},
     {ctl::ClearBt2, "", "Clear PV Adjust Value ", ""},
+    // Security
+    {ctl::Pass1, ctl::PassLb1, "Level 1 Key", ""},
+    {ctl::Pass2, ctl::PassLb2, "Level 2 Key", ""},
+    {ctl::Pass3, ctl::PassLb3, "Level 3 Key", ""},
+    {ctl::SLevel, "", "Security Level", ""},
 };
 
 constexpr OverlapGroup kOverlaps[] = {

@@ -254,6 +254,7 @@ void StatusDisplay::decodePvSv(int slot, const std::uint16_t* v, int count) {
         drawOutputs(slot);
     }
     s.PvValue = Signed16(v[0]);
+    ++s.PvReadings;
     s.SvValue = Signed16(v[1]);
     if (s.Family != 'A')
         s.PvErrorCode = (v[0] >> 8) == 0x80 ? v[0] : 0;

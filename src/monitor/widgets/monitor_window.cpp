@@ -2,13 +2,17 @@
 
 #include "core/app_state.h"
 #include "core/texts.h"
+#include "device/panel_controls.h"
 #include "monitor/logic/monitor_engine.h"
 #include "monitor/logic/parameter_panel.h"
+#include "monitor/logic/security.h"
 #include "monitor/widgets/front_panel_widget.h"
 #include "monitor/widgets/monitor_controls.h"
 #include "monitor/widgets/monitor_slot_column.h"
 #include "monitor/widgets/parameter_file_menu.h"
 #include "monitor/widgets/parameter_panel_form.h"
+#include "monitor/widgets/password_dialog.h"
+#include "ui/chart_image.h"
 #include "ui/comm_log_window.h"
 #include "ui/dialogs.h"
 #include "ui/gauge.h"
@@ -123,15 +127,15 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
     keepPlace.setRetainSizeWhenHidden(true);
     paraPL_->setSizePolicy(keepPlace);
     lower->addWidget(paraPL_, 0, 0, Qt::AlignTop);
-    DrawIme = new QWidget(central);
+    DrawIme = new ChartImage(central);
     DrawIme->setObjectName(QStringLiteral("DrawIme"));
-    DrawIme->setAutoFillBackground(true);
-    QPalette black = DrawIme->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    DrawIme->setPalette(black);
+    DrawIme->hide();
     lower->addWidget(DrawIme, 0, 0);
-    // the chart gets the panel's place when it stands in for it
-    DrawIme->setMinimumHeight(paraPL_->sizeHint().height());
+    // The chart gets the panel's place when it stands in for it, and room
+    // for its whole frame.
+    const TrendGeometry chart = TrendGeometry::ForWidth(scaleWidth_);
+    DrawIme->setMinimumSize(chart.backWidth,
+                            std::max(paraPL_->sizeHint().height(), chart.backHeight));
     layout->addLayout(lower, 0);
     layout->addWidget(buildDebugStrip());
     scroll->setWidget(central);
@@ -142,12 +146,32 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
     engine_ = std::make_unique<MonitorEngine>(app_, *this);
     PanelHost host;
     host.trendViewActive = [this] { return engine_->model().PvRecordView; };
-    host.accessCodeEntered = [this] { return PassEdit->text() == q(text::HiddenModeCode); };
+    host.accessCodeEntered = [this] { return accessCodeEntered(); };
     host.enableMenu = [this](MonitorMenu m, bool on) { enableMenu(m, on); };
+    host.showSecurityState = [this] { security_->ShowSecurityState(); };
     panel_ = std::make_unique<ParameterPanel>(engine_->model(), *paraPL_, std::move(host));
     editing_ = std::make_unique<ParameterEditing>(engine_->model(), *this);
     paraPL_->setEditing(editing_.get());
     engine_->setPanelHooks(panel_.get());
+    trend_ = std::make_unique<TrendChart>(engine_->model(), *DrawIme, *this);
+    trend_->SetGeometry(scaleWidth_);
+    DrawIme->setRebuild([this] {
+        trend_->setAreaSize(DrawIme->width(), DrawIme->height());
+        trend_->DrawImePaint();
+    });
+    engine_->setTrendHooks(trend_.get());
+    Timer1.onTimeout = [this] { trend_->Timer1Timer(); };
+    connect(RECORD1, &QAction::triggered, this, [this] { trend_->RECORD1Click(); });
+    connect(SETTING1, &QAction::triggered, this, [this] { trend_->SETTING1Click(); });
+    SecurityHost security;
+    security.showPasswordDialog = [this] {
+        if (password_)
+            password_->showOver(this);
+    };
+    security.notice = [this](const QString& text) { notice(text); };
+    security_ = std::make_unique<MonitorSecurity>(engine_->model(), *paraPL_, std::move(security));
+    paraPL_->setSecurity(security_.get());
+    engine_->setSecurityHooks(security_.get());
     fileMenu_ = std::make_unique<ParameterFileMenu>(
         engine_->model(), *this, dialogs_, this, paraPL_->findChild<QLabel*>("ProgressLb"),
         paraPL_->findChild<QProgressBar*>("ProgressBar"));
@@ -198,8 +222,21 @@ TPMonitor::~TPMonitor() {
     for (const auto& [name, id] : markClears_)
         app_.clock().cancel(id);
     paraPL_->setEditing(nullptr);
+    paraPL_->setSecurity(nullptr);
+    DrawIme->setRebuild(nullptr);
+    setPasswordDialog(nullptr);
     engine_->setPanelHooks(nullptr);
     engine_->setTransferHooks(nullptr);
+    engine_->setTrendHooks(nullptr);
+    engine_->setSecurityHooks(nullptr);
+}
+
+void TPMonitor::setPasswordDialog(TZUCPassword* dialog) {
+    if (password_)
+        password_->onClose = nullptr;
+    password_ = dialog;
+    if (password_)
+        password_->onClose = [this](const QString& text) { security_->PasswordClosed(text); };
 }
 
 void TPMonitor::setCommLogWindow(CommLogWindow* window) {
@@ -614,6 +651,30 @@ void TPMonitor::showProgramDisplay(bool shown, int mode) {
 
 void TPMonitor::showParameterPanel(bool visible) {
     paraPL_->setVisible(visible);
+}
+
+// ------------------------------------------------------------------ trend chart
+
+void TPMonitor::showTrendView() {
+    paraPL_->hide();
+    paraPL_->setControlVisible(ctl::SecurityPL, false);
+    DrawIme->show();
+    DrawIme->raise();
+    RECORD1->setChecked(true);
+    SETTING1->setChecked(false);
+}
+
+void TPMonitor::showSettingView(bool securityBox) {
+    DrawIme->hide();
+    paraPL_->setControlVisible(ctl::SecurityPL, securityBox);
+    paraPL_->show();
+    paraPL_->raise();
+    SETTING1->setChecked(true);
+    RECORD1->setChecked(false);
+}
+
+bool TPMonitor::accessCodeEntered() const {
+    return PassEdit->text() == q(text::HiddenModeCode);
 }
 
 // ------------------------------------------------------------------ debug strip

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "monitor/logic/monitor_view.h"
 #include "monitor/logic/parameter_editing.h"
+#include "monitor/logic/trend_chart.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,19 +26,22 @@ class QPushButton;
 namespace zu {
 
 class AppState;
+class ChartImage;
 class ClickLabel;
 class CommLogWindow;
 class Dialogs;
 class FrontPanel;
 class Gauge;
 class MonitorEngine;
+class MonitorSecurity;
 class ParameterPanel;
 class ParameterFileMenu;
 class ParameterTransfers;
 class ParameterPanelForm;
 class SlotColumn;
+class TZUCPassword;
 
-class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
+class TPMonitor : public QMainWindow, public MonitorView, public EditingHost, public TrendView {
     Q_OBJECT
   public:
     // Stores the window's layout width in app.ScaleWidth (the width it
@@ -51,6 +55,11 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
     // The ramp/soak window RAMP SOAK PROGRAM shows (it lives for the run).
     void setRampSoakWindow(QWidget* window) { rampSoak_ = window; }
     ParameterPanelForm& parameterForm() { return *paraPL_; }
+    TrendChart& trend() { return *trend_; }
+    MonitorSecurity& security() { return *security_; }
+    // The one password dialog of the run (created at start-up).
+    void setPasswordDialog(TZUCPassword* dialog);
+    TZUCPassword* passwordDialog() const { return password_; }
     // Timer1 (1000 ms): on while a slot is connected; the trend chart samples on it.
     ClockTimer& timer1() { return Timer1; }
     int scaleWidth() const { return scaleWidth_; }
@@ -100,6 +109,11 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
     void showSlotDropped(int slot, std::uint16_t address, const std::string& why) override;
     void showWriteOutcome(WriteOutcome outcome, const std::string& reason) override;
     void showLineBack() override;
+
+    // --- TrendView (enableTimer1 above serves it too) ---
+    void showTrendView() override;
+    void showSettingView(bool securityBox) override;
+    bool accessCodeEntered() const override;
 
     // --- EditingHost ---
     void setErrMessage(const QString& text) override;
@@ -161,7 +175,7 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
 
     // lower half
     ParameterPanelForm* paraPL_ = nullptr;
-    QWidget* DrawIme = nullptr;
+    ChartImage* DrawIme = nullptr;
     QWidget* passBox_ = nullptr;
     ClickLabel* PassLb = nullptr;
     QLineEdit* PassEdit = nullptr;
@@ -185,6 +199,9 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost {
     std::unique_ptr<ParameterEditing> editing_;
     std::unique_ptr<ParameterFileMenu> fileMenu_;
     QPointer<QWidget> rampSoak_;
+    std::unique_ptr<TrendChart> trend_;
+    std::unique_ptr<MonitorSecurity> security_;
+    TZUCPassword* password_ = nullptr;
 };
 
 } // namespace zu

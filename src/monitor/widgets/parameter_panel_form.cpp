@@ -3,6 +3,8 @@
 #include "device/panel_controls.h"
 #include "device/register_map.h"
 #include "monitor/logic/parameter_editing.h"
+#include "monitor/logic/security.h"
+#include "ui/radio_group.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -36,9 +38,12 @@ class PanelList : public QComboBox {
   public:
     using QComboBox::QComboBox;
     std::function<void(int)> onCloseUp;
+    std::function<void()> onDropDown;
 
     void showPopup() override {
         open_ = true;
+        if (onDropDown)
+            onDropDown();
         QComboBox::showPopup();
     }
     void hidePopup() override {
@@ -152,14 +157,16 @@ QWidget* ParameterPanelForm::makeLabel(std::string_view controlName) {
     return label;
 }
 
-QComboBox* ParameterPanelForm::makeList(std::string_view name) {
+QComboBox* ParameterPanelForm::addList(std::string_view name, const regmap::CodeTable* table,
+                                       std::function<void(int)> closeUp,
+                                       std::function<void()> dropDown) {
     auto* list = new PanelList(this);
     list->setObjectName(qname(name));
     list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     list->setMinimumContentsLength(7);
     list->setMaximumWidth(list->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22);
     list->setFocusPolicy(Qt::StrongFocus);
-    if (const regmap::CodeTable* table = regmap::ListItems(name)) {
+    if (table) {
         int widest = 0;
         for (std::string_view item : table->items) {
             list->addItem(qname(item));
@@ -168,14 +175,19 @@ QComboBox* ParameterPanelForm::makeList(std::string_view name) {
         // The open list shows its items whole even where the box is narrow.
         list->view()->setMinimumWidth(widest + 32);
     }
-    const std::string key(name);
-    list->onCloseUp = [this, key](int index) {
-        if (editing_)
-            editing_->CtrlSetCloseUp(key, index);
-    };
+    list->onCloseUp = std::move(closeUp);
+    list->onDropDown = std::move(dropDown);
     connect(list, &QComboBox::activated, list, [list](int index) { list->keyActivated(index); });
     registerWidget(list);
     return list;
+}
+
+QComboBox* ParameterPanelForm::makeList(std::string_view name) {
+    const std::string key(name);
+    return addList(name, regmap::ListItems(name), [this, key](int index) {
+        if (editing_)
+            editing_->CtrlSetCloseUp(key, index);
+    });
 }
 
 QLineEdit* ParameterPanelForm::makeEdit(std::string_view name) {
@@ -191,6 +203,40 @@ QLineEdit* ParameterPanelForm::makeEdit(std::string_view name) {
     });
     registerWidget(edit);
     return edit;
+}
+
+// Pass1..Pass3: tell the security logic when they open and close.
+QComboBox* ParameterPanelForm::makeKeyList(std::string_view name, int tag) {
+    return addList(
+        name, &regmap::KeyStates,
+        [this, tag](int index) {
+            if (security_)
+                security_->Pass1CloseUp(tag, index);
+        },
+        [this] {
+            if (security_)
+                security_->Pass3DropDown();
+        });
+}
+
+// The family-C security box: the three key lists over the level group.
+void ParameterPanelForm::buildSecurityBox(QVBoxLayout* column) {
+    QGridLayout* g = nullptr;
+    QGroupBox* box = makeBox(ctl::SecurityPL, g);
+    const std::string_view lists[3] = {ctl::Pass1, ctl::Pass2, ctl::Pass3};
+    for (int i = 0; i < 3; ++i)
+        addRow(g, i, 0, lists[i], makeKeyList(lists[i], i));
+    QStringList levels;
+    for (std::string_view item : regmap::SecurityLevels.items)
+        levels << qname(item);
+    auto* level = new RadioGroup(qname(ctl::SLevel), qname(FindPanelControl(ctl::SLevel)->caption),
+                                 levels, 1, this);
+    level->setItemIndex(0);
+    registerWidget(level);
+    g->addWidget(level, 3, 0, 1, 2);
+    g->setColumnStretch(1, 1);
+    box->hide();
+    column->addWidget(box);
 }
 
 QWidget* ParameterPanelForm::makeOverlay(QWidget* target) {
@@ -343,10 +389,7 @@ void ParameterPanelForm::build() {
     g->setColumnStretch(2, 1);
     column[4]->addWidget(adjustBox);
 
-    // The family-C security box; its controls come with the security handling.
-    QGroupBox* securityBox = makeBox(ctl::SecurityPL, g);
-    securityBox->hide();
-    column[4]->addWidget(securityBox);
+    buildSecurityBox(column[4]);
 
     for (QVBoxLayout* c : column)
         c->addStretch(1);
@@ -454,6 +497,10 @@ void ParameterPanelForm::markControl(std::string_view name, const QColor& colour
 }
 
 void ParameterPanelForm::setListIndex(std::string_view list, int index) {
+    if (auto* radio = qobject_cast<RadioGroup*>(control(list))) {
+        radio->setItemIndex(index);
+        return;
+    }
     auto* combo = qobject_cast<QComboBox*>(control(list));
     if (!combo)
         return;
@@ -462,6 +509,8 @@ void ParameterPanelForm::setListIndex(std::string_view list, int index) {
 }
 
 int ParameterPanelForm::listIndex(std::string_view list) const {
+    if (auto* radio = qobject_cast<RadioGroup*>(control(list)))
+        return radio->itemIndex();
     auto* combo = qobject_cast<QComboBox*>(control(list));
     return combo ? combo->currentIndex() : -1;
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,9 +18,11 @@ class QComboBox;
 class QGridLayout;
 class QGroupBox;
 class QLineEdit;
+class QVBoxLayout;
 
 namespace zu {
 
+class MonitorSecurity;
 class ParameterEditing;
 
 class ParameterPanelForm : public QWidget, public ParameterPanelView {
@@ -29,6 +32,8 @@ class ParameterPanelForm : public QWidget, public ParameterPanelView {
 
     // Where list close-ups, Enter in an edit box and the factory buttons go.
     void setEditing(ParameterEditing* editing) { editing_ = editing; }
+    // Where the key lists of the security box go when they open and close.
+    void setSecurity(MonitorSecurity* security) { security_ = security; }
 
     // The status display's program display: ProgDisp in front with item
     // `mode`, or the SV edit back in its place.
@@ -71,8 +76,13 @@ class ParameterPanelForm : public QWidget, public ParameterPanelView {
     void build();
     QGroupBox* makeBox(std::string_view name, QGridLayout*& grid);
     QWidget* makeLabel(std::string_view controlName);
+    // A list that reports when it opens and closes; table gives its items.
+    QComboBox* addList(std::string_view name, const regmap::CodeTable* table,
+                       std::function<void(int)> closeUp, std::function<void()> dropDown = {});
     QComboBox* makeList(std::string_view name);
     QLineEdit* makeEdit(std::string_view name);
+    QComboBox* makeKeyList(std::string_view name, int tag);
+    void buildSecurityBox(QVBoxLayout* column);
     QWidget* makeOverlay(QWidget* target);
     void addRow(QGridLayout* grid, int row, int col, std::string_view name, QWidget* field,
                 int span = 1);
@@ -87,6 +97,7 @@ class ParameterPanelForm : public QWidget, public ParameterPanelView {
     std::vector<Stack> stacks_;
     std::vector<Overlay> overlays_;
     ParameterEditing* editing_ = nullptr;
+    MonitorSecurity* security_ = nullptr;
 };
 
 } // namespace zu

@@ -1,7 +1,6 @@
 #include "recorder/logic/recorder_chart.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace zu {
 
@@ -47,12 +46,6 @@ ChartGeometry ChartGeometry::ForWidth(int W) {
     g.cH = W * 365 / 808;
     g.ChartWidth = g.xR - g.xL;
     return g;
-}
-
-std::string TenthsText(int v) {
-    const int a = std::abs(v);
-    std::string t = v < 0 ? "-" : "";
-    return t + std::to_string(a / 10) + "." + std::to_string(a % 10);
 }
 
 bool ParseScaleText(const std::string& text, int& tenths) {
@@ -202,38 +195,25 @@ bool RecorderChart::ExpandAutoRange() {
 void RecorderChart::ComputeScale(int hi, int lo) {
     const int span = hi - lo;
     const int h = g_.yB - 10;
+    if (s_.AutoScale) {
+        const ChartScale fit = FitScale(span, h);
+        s_.ScaleFactor = fit.factor;
+        s_.DivideMode = fit.divide;
+        return;
+    }
     if (span < h) {
         s_.DivideMode = false;
-        if (s_.AutoScale) {
-            int f = 10;
-            while (f > 1 && static_cast<long long>(span) * f > h)
-                --f;
-            s_.ScaleFactor = f;
-        } else {
-            s_.ScaleFactor = std::max(h / std::max(span, 1), 1);
-        }
+        s_.ScaleFactor = std::max(h / std::max(span, 1), 1);
     } else {
         s_.DivideMode = true;
-        if (s_.AutoScale) {
-            // The smallest f with span / f <= h.
-            int f = std::max(1, span / std::max(h, 1));
-            while (f > 1 && span / (f - 1) <= h)
-                --f;
-            while (span / f > h)
-                ++f;
-            s_.ScaleFactor = f;
-        } else {
-            // Rounded up: span / h truncated would leave the typed bounds
-            // off the plot.
-            s_.ScaleFactor = std::max((span + h - 1) / std::max(h, 1), 1);
-        }
+        // Rounded up: span / h truncated would leave the typed bounds off
+        // the plot.
+        s_.ScaleFactor = std::max((span + h - 1) / std::max(h, 1), 1);
     }
 }
 
 int RecorderChart::ValueToY(int v) const {
-    if (s_.DivideMode)
-        return g_.yB - (v - s_.ScaleOffset) / s_.ScaleFactor;
-    return g_.yB - (v - s_.ScaleOffset) * s_.ScaleFactor;
+    return g_.yB - int(ScaledPixels(v, s_.ScaleOffset, {s_.ScaleFactor, s_.DivideMode}));
 }
 
 int RecorderChart::GridStep() const {
@@ -282,9 +262,7 @@ void RecorderChart::RebuildScale() {
         view_.showScale(TenthsText(s_.ScaleMax), TenthsText(s_.ScaleMin));
 
     const int step = GridStep();
-    int v = s_.ScaleOffset / step * step;
-    if (v > s_.ScaleOffset)
-        v -= step; // rounded down for negative offsets too
+    int v = FloorToStep(s_.ScaleOffset, step);
     for (;;) {
         v += step;
         const int y = ValueToY(v);

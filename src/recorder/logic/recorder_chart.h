@@ -5,6 +5,7 @@
 // through a ChartCanvas and talks to its window through RecorderChartView, so
 // it needs no widgets and is tested with recording fakes.
 #include "core/chart_canvas.h"
+#include "core/chart_scale.h"
 #include "recorder/logic/recorder_chart_link.h"
 #include "recorder/logic/recorder_state.h"
 
@@ -50,8 +51,6 @@ extern const std::array<Rgb, RecSlots> DeviceColour;
 extern const std::array<Rgb, 16> StandardColour;
 inline constexpr int WhiteItem = 15;
 
-// A value in tenths with one decimal: -5 gives "-0.5", 253 gives "25.3".
-std::string TenthsText(int v);
 // A scale bound typed in display units ("100", "12.5", "-3") in tenths; false
 // when the text is not such a number.
 bool ParseScaleText(const std::string& text, int& tenths);
