@@ -204,6 +204,8 @@ inline constexpr char RampSoakNoProgram[] =
     "The selected controller holds no ramp/soak program (it is of family A, or not identified "
     "yet).";
 inline constexpr char RampSoakBusy[] = "A transfer is running in the Monitor: try again after it.";
+inline constexpr char RampSoakSecurityBusy[] =
+    "A security change is in progress in the Monitor: try again after it.";
 inline constexpr char RampSoakNoMonitor[] = "The Monitor is not running.";
 inline constexpr char RampSoakReadStopped[] =
     "Read Setting stopped before its end: the controller was deselected or dropped, refused the "

@@ -222,6 +222,24 @@ class TestParameterTransfers : public QObject {
         QVERIFY(!q.BulkReadStart && !q.BulkReadActive && !t.transfers.running());
     }
 
+    // A key list open or a key on its way: the next write reply is the
+    // security answer, so no transfer may start and take it.
+    void nothingStartsWhileASecurityWriteWaits() {
+        TransferRig t('C');
+        std::fill(t.transfers.image.bytes.begin(), t.transfers.image.bytes.end(), 1);
+        EngineRequests& q = t.rig.engine->model().req;
+        q.LockCommandPending = true;
+        t.startFrame = t.rig.wire.size();
+        QVERIFY(!t.transfers.StartUpload("UPLOAD"));
+        QVERIFY(!t.transfers.StartDownload(false, "WRITE"));
+        t.rig.clock.advance(3000);
+        QCOMPARE(CountOf(t.sent(), 3, 0x474C), 0);
+        QCOMPARE(CountOf(t.sent(), 6, -1), 0);
+        QVERIFY(!t.transfers.running() && !t.tview.shown);
+        q.LockCommandPending = false;
+        QVERIFY(t.transfers.StartUpload("UPLOAD"));
+    }
+
     void downloadWritesTheFamilysSteps_data() {
         QTest::addColumn<char>("family");
         QTest::addColumn<int>("firmware");

@@ -287,6 +287,11 @@ class TestRampSoakTransfers : public QObject {
         t.q.DownloadActive = true;
         QCOMPARE(t.transfers.StartWrite(), RampSoakStart::TransferBusy);
         QVERIFY(!t.q.RampSoakWriteActive);
+        t.q.DownloadActive = false;
+        t.q.LockCommandPending = true; // a key list open, or a key on its way
+        QCOMPARE(t.transfers.StartRead(), RampSoakStart::SecurityBusy);
+        QCOMPARE(t.transfers.StartWrite(), RampSoakStart::SecurityBusy);
+        QVERIFY(!t.q.RampSoakReadStart && !t.q.RampSoakWriteActive);
         QVERIFY(t.view.progress.empty());
     }
 

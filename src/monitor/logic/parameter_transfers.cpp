@@ -20,9 +20,16 @@ bool ParameterTransfers::running() const {
            q.RampSoakReadActive || q.RampSoakWriteActive;
 }
 
+// While a security write waits for its key or its answer, the engine takes the
+// next write reply as that answer and a transfer's writes would take the queued
+// key's place: nothing starts until it is done.
+bool ParameterTransfers::busy() const {
+    return running() || model_.req.LockCommandPending;
+}
+
 bool ParameterTransfers::StartUpload(const std::string& caption) {
     const DeviceSlot* sel = model_.selected();
-    if (!sel || !sel->connected || running())
+    if (!sel || !sel->connected || busy())
         return false;
     if (sel->Family == 'A' && sel->ComWriteEnabled != 1)
         return false;
@@ -43,7 +50,7 @@ bool ParameterTransfers::StartUpload(const std::string& caption) {
 
 bool ParameterTransfers::StartDownload(bool broadcast, const std::string& caption) {
     const DeviceSlot* sel = model_.selected();
-    if (!sel || !sel->connected || running() || DownloadStepCount(sel->Family) == 0)
+    if (!sel || !sel->connected || busy() || DownloadStepCount(sel->Family) == 0)
         return false;
     if (sel->Family != 'C' && sel->ComWriteEnabled != 1)
         return false;

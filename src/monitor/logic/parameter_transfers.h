@@ -57,6 +57,7 @@ class ParameterTransfers : public ParameterTransferHooks {
     static constexpr int MaxStepWrites = 4;
 
   private:
+    bool busy() const;
     void endUpload();
     void stopDownload(std::uint16_t reg);
 

@@ -27,6 +27,8 @@ std::string RampSoakStartText(RampSoakStart why) {
         return text::RampSoakNoProgram;
     case RampSoakStart::TransferBusy:
         return text::RampSoakBusy;
+    case RampSoakStart::SecurityBusy:
+        return text::RampSoakSecurityBusy;
     }
     return {};
 }
@@ -51,6 +53,10 @@ RampSoakStart RampSoakTransfers::mayStart() const {
     const EngineRequests& q = model_.req;
     if (running() || q.BulkReadStart || q.BulkReadActive || q.DownloadActive)
         return RampSoakStart::TransferBusy;
+    // The engine takes the next write reply as the security answer, and a
+    // transfer's writes would take the queued key's place.
+    if (q.LockCommandPending)
+        return RampSoakStart::SecurityBusy;
     return RampSoakStart::Started;
 }
 

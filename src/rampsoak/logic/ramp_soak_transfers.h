@@ -35,6 +35,7 @@ enum class RampSoakStart {
     NoDevice,     // no connected controller selected in the monitor
     NoProgram,    // the selected controller is of family A or not identified
     TransferBusy, // an upload, download or program transfer runs already
+    SecurityBusy, // a security write waits for its key or its answer
 };
 // Why a transfer did not start, for the user.
 std::string RampSoakStartText(RampSoakStart why);
