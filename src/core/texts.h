@@ -125,6 +125,18 @@ inline constexpr char NoticeCancelled[] =
 inline constexpr char NoticeWrittenPlain[] = "Written";
 inline constexpr char NoticeRefusedPlain[] = "Write refused by the device: %1";
 inline constexpr char NoticeCancelledPlain[] = "A queued write was not sent";
+inline constexpr char NoticeUnconfirmed[] =
+    "%1 sent as the line was lost, not confirmed: not sent again, the parameters are read back "
+    "once the line is back";
+inline constexpr char NoticeUnconfirmedPlain[] =
+    "A write was sent as the line was lost: not sent again, the parameters are read back";
+// A lost line being waited for (%1 why it was lost), and its return.
+inline constexpr char LineWaiting[] = "%1 (trying the line again until it answers)";
+inline constexpr char LineBack[] = "The line is back: polling goes on";
+// A line that answered before goes silent where the line itself may be at
+// fault (a connection to a device server): %1 the device
+inline constexpr char LineSilent[] =
+    "Nothing answers through %1 any more: the connection seems to have stalled";
 
 // Recorder
 inline constexpr char Start[] = "START";
@@ -133,6 +145,9 @@ inline constexpr char StartGettingData[] = "Start to getting data";
 inline constexpr char EndOfAcquire[] = "End of acquire data";
 inline constexpr char RecordFilter[] = "Record files (*.rec)|*.REC";
 inline constexpr char ReceivedDataNotMatch[] = " Received data does not match";
+// A lost line being waited for while recording (%1 why it was lost), and its return.
+inline constexpr char RecLineWaiting[] = "%1 (recording goes on, Err until the line answers)";
+inline constexpr char RecLineBack[] = "The line is back: recording goes on";
 inline constexpr char InputUnstable[] = " Input unstable or Device fail";
 
 // Communication-protocol window
