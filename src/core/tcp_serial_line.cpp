@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <utility>
 
-Q_DECLARE_LOGGING_CATEGORY(lcSerial)
-
 namespace zu {
 
 TcpSerialLine::TcpSerialLine(QString device, Clock& clock)
@@ -137,7 +135,6 @@ void TcpSerialLine::fail(const QString& why) {
     open_ = false;
     cancelDeadline();
     lastError_ = why;
-    qCDebug(lcSerial) << device_ << why;
     if (failed)
         failed(why);
 }

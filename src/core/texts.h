@@ -131,7 +131,7 @@ inline constexpr char NoticeUnconfirmed[] =
 inline constexpr char NoticeUnconfirmedPlain[] =
     "A write was sent as the line was lost: not sent again, the parameters are read back";
 // A lost line being waited for (%1 why it was lost), and its return.
-inline constexpr char LineWaiting[] = "%1 (trying the line again until it answers)";
+inline constexpr char LineWaiting[] = "%1 (trying again until it answers)";
 inline constexpr char LineBack[] = "The line is back: polling goes on";
 // A line that answered before goes silent where the line itself may be at
 // fault (a connection to a device server): %1 the device

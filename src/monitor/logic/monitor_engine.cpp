@@ -472,6 +472,13 @@ void MonitorEngine::waitForLine(const QString& why) {
     faultRuns_ = {};
     suspect_.fill(false);
     timeoutCount_ = 0;
+    // Nothing answers meanwhile: the lamps say so until each slot answers again.
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!model_.deviceSlots[i].connected)
+            continue;
+        answered_[std::size_t(i)] = false;
+        view_.colourStatusLamp(i, Colour::Grey);
+    }
     if (lineReturn_.lost([this] { tryLineAgain(); }))
         view_.showLineWaiting(why.toStdString());
 }
