@@ -1,5 +1,7 @@
 #include "core/line_return.h"
 
+#include "core/port_directory.h"
+
 #include <algorithm>
 
 namespace zu {
@@ -36,6 +38,18 @@ void LineReturn::stop() {
     pending_ = 0;
     inLoss_ = false;
     tries_ = 0;
+}
+
+bool LineReturn::reopen(TApdComPort& port, const ComSetting& com, std::function<void()> again) {
+    port.takeSetting(com);
+    if (port.setOpen(true))
+        return true;
+    lost(std::move(again));
+    return false;
+}
+
+bool LineReturn::mayBeAtFault(const TApdComPort& port, const PortDirectory& ports) const {
+    return inLoss_ || IsNetworkDevice(ports.device(port.ComNumber()));
 }
 
 } // namespace zu

@@ -5,6 +5,7 @@
 // 8 s, then every 10 s), until a device answers through it, or the user stops.
 // A loss is told once, when it begins, and the return once, at the first good
 // reply: the calls say when.
+#include "core/apd_com_port.h"
 #include "core/clock.h"
 
 #include <cstdint>
@@ -29,6 +30,12 @@ class LineReturn {
     bool answered();
     // The owner gives up waiting (the user stopped, the window closes).
     void stop();
+    // A try: opens the port again with the PC setting. When it cannot be
+    // opened yet, `again` is due after the next step of the back-off.
+    bool reopen(TApdComPort& port, const ComSetting& com, std::function<void()> again);
+    // Silence may be the line's rather than the devices': while a lost line is
+    // got back, and on a connection to a device server, which can stall.
+    bool mayBeAtFault(const TApdComPort& port, const PortDirectory& ports) const;
 
     // Between a loss and the first good reply after it.
     bool inLoss() const { return inLoss_; }

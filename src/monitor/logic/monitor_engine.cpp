@@ -484,19 +484,13 @@ void MonitorEngine::waitForLine(const QString& why) {
 }
 
 void MonitorEngine::tryLineAgain() {
-    if (closed_ || connectedCount_ == 0)
-        return;
-    port_.takeSetting(app_.Com);
-    if (!port_.setOpen(true)) {
-        lineReturn_.lost([this] { tryLineAgain(); });
-        return;
-    }
-    chooseAndSend();
+    if (!closed_ && connectedCount_ > 0 &&
+        lineReturn_.reopen(port_, app_.Com, [this] { tryLineAgain(); }))
+        chooseAndSend();
 }
 
 bool MonitorEngine::lineMayBeAtFault() const {
-    return lineWorked_ &&
-           (lineReturn_.inLoss() || IsNetworkDevice(app_.ports().device(port_.ComNumber())));
+    return lineWorked_ && lineReturn_.mayBeAtFault(port_, app_.ports());
 }
 
 void MonitorEngine::dropSuspects(int answered) {

@@ -2,7 +2,6 @@
 
 #include "core/app_state.h"
 #include "core/codec.h"
-#include "core/port_directory.h"
 #include "core/reply_gathering.h"
 #include "core/texts.h"
 
@@ -242,21 +241,13 @@ void RecorderAcquisition::waitForLine(const QString& why) {
 }
 
 void RecorderAcquisition::tryLineAgain() {
-    if (!rec_.RecAcquiring)
-        return;
-    TApdComPort& port = replies_.ApdComPort1;
-    port.takeSetting(state_.Com);
-    if (!port.setOpen(true)) {
-        lineReturn_.lost([this] { tryLineAgain(); });
-        return;
-    }
-    SendSampleRequest();
+    if (rec_.RecAcquiring &&
+        lineReturn_.reopen(replies_.ApdComPort1, state_.Com, [this] { tryLineAgain(); }))
+        SendSampleRequest();
 }
 
 bool RecorderAcquisition::lineMayBeAtFault() const {
-    const TApdComPort& port = replies_.ApdComPort1;
-    return lineWorked_ &&
-           (lineReturn_.inLoss() || IsNetworkDevice(state_.ports().device(port.ComNumber())));
+    return lineWorked_ && lineReturn_.mayBeAtFault(replies_.ApdComPort1, state_.ports());
 }
 
 void RecorderAcquisition::markNoReading(int slot) {
