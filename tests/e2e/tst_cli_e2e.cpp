@@ -698,6 +698,21 @@ class TestCliEndToEnd : public QObject {
         QVERIFY(!r.out.contains("error="));
     }
 
+    void scanThroughADeviceServerSaysWhatItCannotTell() {
+        Zusim sim;
+        QVERIFY(sim.startTcp({}));
+        const Ran r = zucomm({"scan", "--port", sim.path(), "--addresses", "1-16", "--baud", "9600",
+                              "--parity", "E", "--bits", "7", "--stop", "1", "--format", "ASCII"},
+                             60000);
+        QVERIFY2(r.err.startsWith("zucomm scan: note: a device server talks to its line in its "
+                                  "own setting"),
+                 qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("address=1 line=9600,7,E,1,ASCII\n"
+                                       "address=2 line=9600,7,E,1,ASCII\n"
+                                       "address=3 line=9600,7,E,1,ASCII\n"));
+        QCOMPARE(r.code, 0);
+    }
+
     void refusedDeviceServerIsAPortError() {
         QTcpServer probe; // a port that was free a moment ago, and refuses now
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
