@@ -17,21 +17,6 @@ using namespace zu::test;
 
 namespace {
 
-class TappedLines : public LineFactory {
-  public:
-    TappedLines(Clock& clock, std::vector<WireFrame>* wire, std::vector<WireFrame>* rx)
-        : clock_(clock), wire_(wire), rx_(rx) {}
-    std::unique_ptr<SerialLine> create(const QString& device) override {
-        return std::make_unique<TapLine>(clock_, std::make_unique<QtSerialLine>(device), wire_,
-                                         rx_);
-    }
-
-  private:
-    Clock& clock_;
-    std::vector<WireFrame>* wire_;
-    std::vector<WireFrame>* rx_;
-};
-
 struct ProcessTimes {
     double cpuSeconds = 0;
     long wakeUps = 0; // voluntary context switches: each is one sleep of the process
@@ -64,7 +49,9 @@ int main(int argc, char** argv) {
 
     auto clock = makeRealClock();
     std::vector<WireFrame> wire, rx;
-    TappedLines lines(*clock, &wire, &rx);
+    bench::TappedLines lines(
+        *clock, [](const QString& device) { return std::make_unique<QtSerialLine>(device); }, &wire,
+        &rx);
     PortDirectory ports;
     ports.set(1, pty);
     AppState state(*clock, lines, ports);

@@ -6,9 +6,30 @@
 #include "tests/monitor/engine_rig.h"
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace zu::bench {
+
+// The lines a real program would open, every frame written and received
+// logged with its time.
+class TappedLines : public LineFactory {
+  public:
+    using Make = std::function<std::unique_ptr<SerialLine>(const QString& device)>;
+    TappedLines(Clock& clock, Make make, std::vector<test::WireFrame>* wire,
+                std::vector<test::WireFrame>* rx)
+        : clock_(clock), make_(std::move(make)), wire_(wire), rx_(rx) {}
+    std::unique_ptr<SerialLine> create(const QString& device) override {
+        return std::make_unique<test::TapLine>(clock_, make_(device), wire_, rx_);
+    }
+
+  private:
+    Clock& clock_;
+    Make make_;
+    std::vector<test::WireFrame>* wire_;
+    std::vector<test::WireFrame>* rx_;
+};
 
 struct CycleFigures {
     int cycles = 0;

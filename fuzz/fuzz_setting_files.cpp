@@ -56,9 +56,18 @@ void MapText(std::string_view text) {
         FUZZ_CHECK(dir.device(n).isEmpty());
     for (int n = 1; n <= 12; ++n) {
         const QString dev = dir.device(n);
-        FUZZ_CHECK(dev.isEmpty() || dev == QLatin1String(zu::kSimulatedDevice) ||
-                   dev.startsWith(QLatin1Char('/')));
         FUZZ_CHECK(dev == dev.trimmed());
+        if (!zu::IsNetworkDevice(dev)) {
+            FUZZ_CHECK(dev.isEmpty() || dev == QLatin1String(zu::kSimulatedDevice) ||
+                       dev.startsWith(QLatin1Char('/')));
+            continue;
+        }
+        // A device server the map took is one the line can connect to.
+        const auto server = zu::ParseNetworkDevice(dev);
+        FUZZ_CHECK(server.has_value());
+        FUZZ_CHECK(server->port >= 1 && !server->host.isEmpty());
+        const auto again = zu::ParseNetworkDevice(QStringLiteral("tcp://") + server->shown());
+        FUZZ_CHECK(again && again->host == server->host && again->port == server->port);
     }
     const qsizetype lines = QString::fromUtf8(text.data(), qsizetype(text.size())).count('\n') + 1;
     FUZZ_CHECK(dir.problems().size() <= lines);

@@ -1,7 +1,9 @@
-// zusim: simulated controllers on a pseudo-terminal.
+// zusim: simulated controllers on a pseudo-terminal, or on a TCP port of
+// this host as a serial device server.
 #include "core/clock.h"
 #include "sim/lib/pty_server.h"
 #include "sim/lib/sim_bus.h"
+#include "sim/lib/tcp_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -9,6 +11,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +27,12 @@ void onSignal(int) {
 const char* kDescription =
     "Serves simulated temperature controllers (families A, B, C) on a pseudo-terminal.\n"
     "The first line of output is the path of the terminal to open.\n"
+    "\n"
+    "With --tcp 127.0.0.1:PORT they are served on that TCP port instead, as a serial\n"
+    "device server serves its line (loopback addresses only; PORT 0 takes a free one);\n"
+    "the first line of output is then the device to name, tcp://127.0.0.1:PORT. The\n"
+    "newest connection takes the line. --drop-after closes each connection that many\n"
+    "seconds after it was made, to try reconnection.\n"
     "\n"
     "A pty carries no parity or data bits: every frame counts as sent in the --line\n"
     "setting, and a controller answers only while its own setting is that one (after\n"
@@ -91,7 +100,15 @@ int main(int argc, char** argv) {
                              QStringLiteral("FAULT"));
     QCommandLineOption verbose(QStringLiteral("verbose"),
                                QStringLiteral("Log every request to standard error."));
-    cli.addOptions({link, line, device, wire, turnaround, fault, verbose});
+    QCommandLineOption tcp(QStringLiteral("tcp"),
+                           QStringLiteral("Serve on this loopback TCP address instead of a "
+                                          "pseudo-terminal, e.g. 127.0.0.1:4001."),
+                           QStringLiteral("HOST:PORT"));
+    QCommandLineOption dropAfter(QStringLiteral("drop-after"),
+                                 QStringLiteral("With --tcp: close each connection SECONDS after "
+                                                "it was made (decimals allowed)."),
+                                 QStringLiteral("SECONDS"));
+    cli.addOptions({link, line, device, wire, turnaround, fault, verbose, tcp, dropAfter});
     cli.process(app);
 
     auto fatal = [](const QString& why) {
@@ -137,17 +154,47 @@ int main(int argc, char** argv) {
         };
     }
 
-    zu::sim::PtyServer server(*clock, bus, setting->line, cli.isSet(wire));
+    std::unique_ptr<zu::sim::PtyServer> pty;
+    std::unique_ptr<zu::sim::TcpServer> tcpServer;
     QString error;
-    if (!server.start(&error))
-        return fatal(error);
+    QString served;
     const QString linkPath = cli.value(link);
-    if (!linkPath.isEmpty()) {
-        QFile::remove(linkPath);
-        if (!QFile::link(server.slavePath(), linkPath))
-            return fatal(QStringLiteral("cannot make the link %1").arg(linkPath));
+    if (cli.isSet(tcp)) {
+        if (!linkPath.isEmpty())
+            return fatal(QStringLiteral("--link makes a pseudo-terminal's link; with --tcp there "
+                                        "is none"));
+        const QString where = cli.value(tcp);
+        const int colon = where.lastIndexOf(QLatin1Char(':'));
+        const QHostAddress host(
+            where.left(colon).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
+        const int port = colon > 0 ? where.mid(colon + 1).toInt(&ok) : -1;
+        if (colon <= 0 || !ok || port < 0 || port > 65535 || host.isNull())
+            return fatal(QStringLiteral("bad --tcp %1 (expected e.g. 127.0.0.1:4001)").arg(where));
+        tcpServer =
+            std::make_unique<zu::sim::TcpServer>(*clock, bus, setting->line, cli.isSet(wire));
+        if (cli.isSet(dropAfter)) {
+            const double s = cli.value(dropAfter).toDouble(&ok);
+            if (!ok || !(s > 0) || s > 86400)
+                return fatal(QStringLiteral("bad --drop-after %1").arg(cli.value(dropAfter)));
+            tcpServer->setDropAfterMs(std::int64_t(s * 1000 + 0.5));
+        }
+        if (!tcpServer->listen(host, std::uint16_t(port), &error))
+            return fatal(error);
+        served = tcpServer->url();
+    } else {
+        if (cli.isSet(dropAfter))
+            return fatal(QStringLiteral("--drop-after needs --tcp"));
+        pty = std::make_unique<zu::sim::PtyServer>(*clock, bus, setting->line, cli.isSet(wire));
+        if (!pty->start(&error))
+            return fatal(error);
+        if (!linkPath.isEmpty()) {
+            QFile::remove(linkPath);
+            if (!QFile::link(pty->slavePath(), linkPath))
+                return fatal(QStringLiteral("cannot make the link %1").arg(linkPath));
+        }
+        served = pty->slavePath();
     }
-    std::printf("%s\n", qPrintable(server.slavePath()));
+    std::printf("%s\n", qPrintable(served));
     std::fflush(stdout);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -161,7 +208,9 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &sa, nullptr);
 
     const int rc = app.exec();
-    server.unplug();
+    if (pty)
+        pty->unplug();
+    tcpServer.reset();
     if (!linkPath.isEmpty())
         QFile::remove(linkPath);
     return rc;

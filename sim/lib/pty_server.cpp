@@ -1,7 +1,6 @@
 #include "sim/lib/pty_server.h"
 
 #include <QSocketNotifier>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,8 +47,8 @@ LineSettings SentLine(int master, const LineSettings& configured) {
 } // namespace
 
 PtyServer::PtyServer(Clock& clock, Bus& bus, const LineSettings& line, bool wireTime)
-    : clock_(clock), bus_(bus), line_(line), wireTime_(wireTime) {
-    bus_.setCharacterFormatSeen(false);
+    : clock_(clock), line_(line), stream_(clock, bus, wireTime) {
+    bus.setCharacterFormatSeen(false);
 }
 
 PtyServer::~PtyServer() {
@@ -89,10 +88,7 @@ bool PtyServer::start(QString* error) {
     writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
     writeNotifier_->setEnabled(false);
     QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { onWritable(); });
-    bus_.setWireTime(wireTime_);
-    bus_.transmit = [this](const std::vector<std::uint8_t>& bytes, const DeviceSetting& from,
-                           std::int64_t startUs) { onTransmit(bytes, from, startUs); };
-    bus_.transmitOwner = this;
+    stream_.attach([this](const std::vector<std::uint8_t>& bytes) { send(bytes); });
     return true;
 }
 
@@ -100,10 +96,8 @@ void PtyServer::unplug() {
     ++*session_;
     readNotifier_.reset();
     writeNotifier_.reset();
-    if (master_ >= 0 && bus_.transmitOwner == this) {
-        bus_.transmit = nullptr;
-        bus_.transmitOwner = nullptr;
-    }
+    if (master_ >= 0)
+        stream_.detach();
     if (master_ >= 0) {
         ::close(master_);
     }
@@ -134,41 +128,8 @@ void PtyServer::onReadable() {
     if (n == 0)
         return;
     bytesIn_ += n;
-    const LineSettings sent = SentLine(master_, line_);
-    const std::int64_t now = clock_.nowMs() * 1000;
-    const std::int64_t perByte = wireTime_ ? charTimeUs(sent) : 0;
-    // The bytes are here already: the last one ended now.
-    const std::int64_t first = now - perByte * (n - 1);
-    bus_.receive(std::span<const std::uint8_t>(buf, std::size_t(n)), sent, first, perByte);
-}
-
-void PtyServer::onTransmit(const std::vector<std::uint8_t>& bytes, const DeviceSetting& from,
-                           std::int64_t startUs) {
-    if (!wireTime_) {
-        send(bytes);
-        return;
-    }
-    // Each millisecond hands out the bytes that have finished on the wire by then.
-    const std::int64_t start = std::max(startUs, lineFreeUs_);
-    const std::int64_t n = std::int64_t(bytes.size());
-    lineFreeUs_ = start + wireTimeUs(from.line, n);
-    std::weak_ptr<int> session = session_;
-    const int id = *session_;
-    std::int64_t first = 0;
-    while (first < n) {
-        const std::int64_t endMs = (start + wireTimeUs(from.line, first + 1) + 999) / 1000;
-        std::int64_t last = first + 1;
-        while (last < n && (start + wireTimeUs(from.line, last + 1) + 999) / 1000 == endMs)
-            ++last;
-        std::vector<std::uint8_t> part(bytes.begin() + first, bytes.begin() + last);
-        const std::int64_t delay = std::max<std::int64_t>(0, endMs - clock_.nowMs());
-        clock_.callAfter(delay, [this, session, id, part = std::move(part)] {
-            auto s = session.lock();
-            if (s && *s == id)
-                send(part);
-        });
-        first = last;
-    }
+    stream_.fromClient(std::span<const std::uint8_t>(buf, std::size_t(n)),
+                       SentLine(master_, line_));
 }
 
 void PtyServer::send(const std::vector<std::uint8_t>& bytes) {

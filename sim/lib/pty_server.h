@@ -5,6 +5,7 @@
 // bytes count as sent with the configured ones; its master sees the baud and
 // stop bits the client set, so a client at another baud is not understood.
 #include "core/clock.h"
+#include "sim/lib/bus_stream.h"
 #include "sim/lib/sim_bus.h"
 
 #include <QString>
@@ -38,20 +39,16 @@ class PtyServer {
     void onWritable();
     void send(const std::vector<std::uint8_t>& bytes);
     void flush();
-    void onTransmit(const std::vector<std::uint8_t>& bytes, const DeviceSetting& from,
-                    std::int64_t startUs);
 
     Clock& clock_;
-    Bus& bus_;
     LineSettings line_;
-    bool wireTime_;
+    BusStream stream_;
     int master_ = -1;
     int keeper_ = -1; // our own slave descriptor: the pty outlives its clients
     QString slavePath_;
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     std::vector<std::uint8_t> pending_;
-    std::int64_t lineFreeUs_ = 0;
     std::int64_t bytesIn_ = 0;
     std::int64_t bytesOut_ = 0;
     std::shared_ptr<int> session_ = std::make_shared<int>(0);

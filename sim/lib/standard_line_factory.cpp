@@ -2,6 +2,7 @@
 
 #include "core/port_directory.h"
 #include "core/qt_serial_line.h"
+#include "core/tcp_serial_line.h"
 #include "sim/lib/simulated_line.h"
 
 namespace zu::sim {
@@ -25,6 +26,8 @@ std::unique_ptr<SerialLine> StandardLineFactory::create(const QString& device) {
         simulatedBus();
         return std::make_unique<SimulatedLine>(clock_, bus_);
     }
+    if (IsNetworkDevice(device))
+        return std::make_unique<TcpSerialLine>(device, clock_);
     return std::make_unique<QtSerialLine>(device);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The lines behind the port directory's devices: the built-in simulated line
-// for "sim", a serial device for anything else.
+// for "sim", a serial device server for tcp://host:port, a serial device for
+// anything else.
 #include "core/clock.h"
 #include "core/serial_line.h"
 #include "sim/lib/sim_bus.h"

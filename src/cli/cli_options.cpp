@@ -131,6 +131,11 @@ PortForm ClassifyPort(const QString& text, int* comNumber, QString* path) {
             *comNumber = n;
         return PortForm::Numbered;
     }
+    if (IsNetworkDevice(text)) {
+        if (path)
+            *path = text;
+        return PortForm::Network;
+    }
     QString p;
     if (text.contains(QLatin1Char('/')))
         p = QDir::cleanPath(QFileInfo(text).absoluteFilePath());
@@ -173,11 +178,22 @@ std::optional<ResolvedPort> ResolvePort(const QString& text, const PortDirectory
         r.directory.set(1, path);
         r.shownName = path;
         return r;
+    case PortForm::Network: {
+        QString why;
+        if (!ParseNetworkDevice(path, &why)) {
+            *error = QStringLiteral("--port \"%1\": %2").arg(text, why);
+            *exitCode = ExitUsage;
+            return std::nullopt;
+        }
+        r.directory.set(1, path);
+        r.shownName = path;
+        return r;
+    }
     case PortForm::Invalid:
         break;
     }
     *error = QStringLiteral("--port \"%1\" is no port: give COM1 to COM12, a device path such as "
-                            "/dev/ttyUSB0, or sim")
+                            "/dev/ttyUSB0, tcp://host:port, or sim")
                  .arg(text);
     *exitCode = ExitUsage;
     return std::nullopt;

@@ -53,13 +53,14 @@ std::optional<long> ParseNumber(const QString& text, long min, long max);
 struct ResolvedPort {
     PortDirectory directory;
     std::uint16_t comNumber = 1;
-    QString shownName;     // for messages: "COM3 (/dev/ttyUSB0)", "/dev/pts/4", "sim"
+    QString shownName;     // for messages: "COM3 (/dev/ttyUSB0)", "/dev/pts/4", "sim", "tcp://..."
     bool numbered = false; // given as COMn
 };
 
-enum class PortForm { Simulated, Numbered, Path, Invalid };
-// How a port text is meant: "sim", "COM1".."COM12", a path (anything with a
-// '/', or a bare tty* name under /dev); COM0, COM13 and other words are invalid.
+enum class PortForm { Simulated, Numbered, Path, Network, Invalid };
+// How a port text is meant: "sim", "COM1".."COM12", a serial device server
+// (tcp://host:port), a path (anything else with a '/', or a bare tty* name
+// under /dev); COM0, COM13 and other words are invalid.
 PortForm ClassifyPort(const QString& text, int* comNumber = nullptr, QString* path = nullptr);
 
 // Resolves COMn through `detected` (PortDirectory::detect() in the program).

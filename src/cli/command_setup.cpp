@@ -45,9 +45,9 @@ CommandParser::CommandParser(CommandText text)
                                     QStringLiteral("Show this help and exit.")),
       port_(QStringLiteral("port"),
             QStringLiteral("The serial port: COM1..COM12 (as mapped by the port directory), a "
-                           "device path (/dev/ttyUSB0, /dev/pts/3, /dev/serial/by-id/...), or sim "
-                           "(the built-in simulated line: families A, B, C at addresses 1, 2, 3). "
-                           "Required."),
+                           "device path (/dev/ttyUSB0, /dev/pts/3, /dev/serial/by-id/...), a "
+                           "serial device server tcp://host:port, or sim (the built-in simulated "
+                           "line: families A, B, C at addresses 1, 2, 3). Required."),
             QStringLiteral("PORT")),
       line_(QStringLiteral("line"),
             QStringLiteral("Line setting baud,data bits,parity,stop bits,format, e.g. "
@@ -99,7 +99,7 @@ std::optional<int> CommandParser::parse(const QStringList& args, QTextStream& ou
     if (!parser_.isSet(port_))
         return fail(err, ExitUsage,
                     QStringLiteral("--port is missing: give COM1..COM12, a device path such as "
-                                   "/dev/ttyUSB0, or sim"));
+                                   "/dev/ttyUSB0, tcp://host:port, or sim"));
     if (parser_.values(port_).size() > 1)
         return fail(err, ExitUsage, QStringLiteral("--port given more than once"));
     if (parser_.isSet(line_)) {

@@ -147,6 +147,24 @@ void HeadlessMonitorView::showLineLost(const std::string& message) {
     end(ExitPort, QString::fromStdString(message));
 }
 
+void HeadlessMonitorView::showLineWaiting(const std::string& message) {
+    if (ended_)
+        return;
+    // The cycle under way is cut short; what was read before the loss is
+    // not printed as if it were new.
+    cycle_ = CycleTracker{};
+    for (SlotShown& s : slots_)
+        s.valuesShown = false;
+    print_(QStringLiteral("%1 line=lost reason=%2")
+               .arg(stamp())
+               .arg(QLatin1Char('"') + QString::fromStdString(message) + QLatin1Char('"')));
+}
+
+void HeadlessMonitorView::showLineBack() {
+    if (!ended_)
+        print_(QStringLiteral("%1 line=back").arg(stamp()));
+}
+
 void HeadlessMonitorView::end(int exitCode, const QString& message) {
     if (ended_)
         return;

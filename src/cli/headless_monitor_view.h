@@ -83,6 +83,8 @@ class HeadlessMonitorView : public MonitorView {
     void closeWindow() override {}
     void showPortOpenError(const std::string& message) override;
     void showLineLost(const std::string& message) override;
+    void showLineWaiting(const std::string& message) override;
+    void showLineBack() override;
     void showSlotDropped(int slot, std::uint16_t address, const std::string& why) override;
 
   private:

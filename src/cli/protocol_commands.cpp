@@ -148,6 +148,10 @@ int RunScan(const QStringList& args, QTextStream& out, QTextStream& err) {
         loop.quit();
     };
     SignalWatch watch([&](int) { scan.cancel(); });
+    if (IsNetworkDevice(port->directory.device(port->comNumber)))
+        err << "zucomm scan: note: a device server talks to its line in its own setting, "
+               "whatever is tried here: a controller answers under every setting of its "
+               "framing (ASCII or RTU)\n";
     if (PortResult r = scan.start(f, port->comNumber); !r)
         return cmd.fail(err, ExitPort, PortOpenMessage(*port, r.message));
     if (!tty)

@@ -45,23 +45,15 @@ class HeadlessRecorderView : public RecorderView {
     std::function<void(const QString&)> errorLine_;
 };
 
-// Keeps the newest reading of each slot; there is nothing to draw.
-class LatestValues : public RecorderChartLink {
+// There is nothing to draw: the lines are printed from the records.
+class NoChart : public RecorderChartLink {
   public:
-    explicit LatestValues(const RecorderState& rec) : rec_(rec) {}
-    void StoreChartValue(int value) override {
-        if (rec_.RecDeviceIndex >= 0 && rec_.RecDeviceIndex < RecSlots)
-            values[std::size_t(rec_.RecDeviceIndex)] = value;
-    }
+    void StoreChartValue(int) override {}
     void StoreChartTime(int, int, int, int) override {}
     void PlotLatest() override {}
     void DrawChartFrame() override {}
     void ClearChartValue(int, int) override {}
-    void StoreChartError(int) override {} // the line says Err from RecFailedAt
-    std::array<int, RecSlots> values{};
-
-  private:
-    const RecorderState& rec_;
+    void StoreChartError(int) override {}
 };
 
 QString TimeText(const QTime& t) {
@@ -84,8 +76,13 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
              "Errors go to standard error with the recorder's texts as they happen,\n"
              "  12:00:04.200 DEVICE  3Received data time out error\n"
              "and the third failure of an address since the start drops it for good (Err). "
+             "A line lost after controllers have answered (an adapter pulled out, a device "
+             "server's connection dropped) is tried again after 1 s, then less often up to every "
+             "10 s; meanwhile every cycle is recorded with Err for every address, and recording "
+             "goes on when the line answers. "
              "Runs until S seconds have passed or Ctrl-C; ends with status 4 when every "
-             "address was dropped, 3 when the port fails or the line is lost.\n"
+             "address was dropped, 3 when the port fails or the line is lost before any "
+             "controller answered.\n"
              "With --out every cycle is also appended to a .rec file as it closes, each "
              "record on the disc before the next cycle; a file that cannot be written is "
              "reported once on standard error and recording goes on (the status is then 7). "
@@ -191,7 +188,7 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << TimeText(clock.timeOfDay()) << ' ' << text << '\n';
         err.flush();
     });
-    LatestValues chart(rec);
+    NoChart chart;
     RecorderAcquisition acq(app, replies, rec, view, chart);
     RecFileHeader header;
     for (int i = 0; i < RecSlots; ++i)
@@ -212,8 +209,10 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (const RecFileProblem problem = csv.create(p.value(csvFile), header))
             return cmd.fail(err, ExitOutput, QString::fromStdString(problem.line()));
     bool outTold = false, csvTold = false;
+    RecordSample closed; // the cycle just closed, as the files get it
     acq.onSampleRecord = [&](const std::array<std::uint8_t, RecordSampleSize>& r) {
         const RecordSample sample = DecodeRecordSample(r);
+        closed = sample;
         if (p.isSet(outFile))
             if (const RecFileProblem problem = file.append(sample); problem && !outTold) {
                 outTold = true;
@@ -229,9 +228,10 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         QString line = TimeText(clock.timeOfDay());
         for (int i = 0; i < given.size(); ++i) {
             const auto s = std::size_t(i);
+            const std::uint16_t v = closed.value[s];
             line += QLatin1Char(' ') + QString::number(addresses[s]) + QLatin1Char('=') +
-                    (rec.RecFailedAt[s] != -1 ? QStringLiteral("Err")
-                                              : QString::number(chart.values[s] / 10.0, 'f', 1));
+                    (v == RecordErrorValue ? QStringLiteral("Err")
+                                           : QString::number(std::int16_t(v) / 10.0, 'f', 1));
         }
         out << line << '\n';
         if (const QString problem = OutputProblem(out); !problem.isEmpty())

@@ -87,6 +87,10 @@ int Transact(CommandParser& cmd, const TransactionRequest& request, QTextStream&
     if (outcome->exitCode == -1)
         loop.exec();
     com.setOpen(false);
+    // A line lost on the way (a device server refusing the connection among
+    // them) is told as a port that cannot be opened is.
+    if (outcome->exitCode == ExitPort)
+        return cmd.fail(err, ExitPort, PortOpenMessage(link->port, outcome->error));
     if (outcome->exitCode != ExitOk) {
         err << outcome->error << '\n';
         if (!outcome->detail.isEmpty())

@@ -62,7 +62,57 @@ QString shownPlainly(const QString& text) {
 // Far more than any map needs; a bigger file is not a map file.
 constexpr qsizetype kMapFileLimit = 1 << 20;
 
+// A DNS name (letters, digits, '-', '.', '_' as some networks use) or an IPv4
+// address; an IPv6 address comes in brackets and is checked there.
+bool IsHostName(const QString& host) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_]([A-Za-z0-9_.-]{0,252})$"));
+    return name.match(host).hasMatch();
+}
+
+bool IsIpv6Text(const QString& host) {
+    static const QRegularExpression v6(QStringLiteral("^[0-9A-Fa-f:.]{2,45}$"));
+    return host.contains(QLatin1Char(':')) && v6.match(host).hasMatch();
+}
+
 } // namespace
+
+QString NetworkAddress::shown() const {
+    const QString h =
+        host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return h + QLatin1Char(':') + QString::number(port);
+}
+
+bool IsNetworkDevice(const QString& device) {
+    return device.startsWith(QLatin1String(kNetworkScheme), Qt::CaseInsensitive);
+}
+
+std::optional<NetworkAddress> ParseNetworkDevice(const QString& device, QString* why) {
+    const auto fail = [why](const QString& text) -> std::optional<NetworkAddress> {
+        if (why)
+            *why = text;
+        return std::nullopt;
+    };
+    if (!IsNetworkDevice(device))
+        return fail(QStringLiteral("a serial device server is written tcp://host:port"));
+    const QString rest = device.mid(int(qstrlen(kNetworkScheme)));
+    const int colon = rest.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return fail(QStringLiteral("the TCP port is missing: write tcp://host:port, for example "
+                                   "tcp://10.0.0.50:4001"));
+    QString host = rest.left(colon);
+    const QString portText = rest.mid(colon + 1);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+    const int port = digits.match(portText).hasMatch() ? portText.toInt() : 0;
+    if (port < 1 || port > 65535)
+        return fail(QStringLiteral("the TCP port must be a number from 1 to 65535"));
+    const bool bracketed = host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']'));
+    if (bracketed)
+        host = host.mid(1, host.size() - 2);
+    if (bracketed ? !IsIpv6Text(host) : !IsHostName(host))
+        return fail(QStringLiteral("the host must be a name or an address such as 10.0.0.50 "
+                                   "(an IPv6 address in brackets)"));
+    return NetworkAddress{host, std::uint16_t(port)};
+}
 
 QString PortDirectory::device(int n) const {
     if (n < 1 || n > 12)
@@ -81,7 +131,7 @@ bool PortDirectory::hasAdapter() const {
     for (int n = 1; n <= 12; ++n) {
         const QString& d = devices_[std::size_t(n)];
         if (d.contains(QLatin1String("ttyUSB")) || d.contains(QLatin1String("ttyACM")) ||
-            d.startsWith(QLatin1String("/dev/serial/by-id/usb-")))
+            d.startsWith(QLatin1String("/dev/serial/by-id/usb-")) || IsNetworkDevice(d))
             return true;
     }
     return false;
@@ -160,9 +210,14 @@ void PortDirectory::applyMapText(std::string_view text, const QString& fileName)
             continue;
         }
         const QString dev = line.mid(eq + 1).trimmed();
+        if (QString why; IsNetworkDevice(dev) && !ParseNetworkDevice(dev, &why)) {
+            bad(why);
+            continue;
+        }
         if (!dev.isEmpty() && dev != QLatin1String(kSimulatedDevice) &&
-            !dev.startsWith(QLatin1Char('/'))) {
-            bad(QStringLiteral("device must be an absolute path such as /dev/ttyUSB0, or sim"));
+            !dev.startsWith(QLatin1Char('/')) && !IsNetworkDevice(dev)) {
+            bad(QStringLiteral("device must be an absolute path such as /dev/ttyUSB0, "
+                               "tcp://host:port, or sim"));
             continue;
         }
         // It would reach every message about the port as it is.

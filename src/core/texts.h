@@ -113,6 +113,13 @@ inline constexpr char DroppedUnknownFunction[] =
     "4 replies in a row with an unexpected function code";
 inline constexpr char DroppedLate[] = "4 late replies in a row";
 inline constexpr char DroppedMixedFaults[] = "no usable reply to 4 requests in a row";
+// A lost line being waited for (%1 why it was lost), and its return.
+inline constexpr char LineWaiting[] = "%1 (trying again until it answers)";
+inline constexpr char LineBack[] = "The line is back: polling goes on";
+// A line that answered before goes silent where the line itself may be at
+// fault (a connection to a device server): %1 the device
+inline constexpr char LineSilent[] =
+    "Nothing answers through %1 any more: the connection seems to have stalled";
 // what became of a change once the device answered (%1: "SV = 30.0" or a command)
 inline constexpr char NoticeWritten[] = "%1 written, reading the parameters back";
 inline constexpr char NoticeReadBack[] = "%1 written and read back";
@@ -122,6 +129,11 @@ inline constexpr char NoticeRefused[] = "%1 refused by the device: %2 (sent agai
 inline constexpr char NoticeGivenUp[] = "%1 not written: the device refused it (%2)";
 inline constexpr char NoticeCancelled[] =
     "%1 not sent: the selected controller changed or was lost";
+inline constexpr char NoticeUnconfirmed[] =
+    "%1 sent as the line was lost, not confirmed: not sent again, the parameters are read back "
+    "once the line is back";
+inline constexpr char NoticeUnconfirmedPlain[] =
+    "A write was sent as the line was lost: not sent again, the parameters are read back";
 inline constexpr char NoticeWrittenPlain[] = "Written";
 inline constexpr char NoticeRefusedPlain[] = "Write refused by the device: %1";
 inline constexpr char NoticeCancelledPlain[] = "A queued write was not sent";
@@ -141,6 +153,9 @@ inline constexpr char StartGettingData[] = "Start to getting data";
 inline constexpr char EndOfAcquire[] = "End of acquire data";
 inline constexpr char RecordFilter[] = "Record files (*.rec)|*.REC";
 inline constexpr char ReceivedDataNotMatch[] = " Received data does not match";
+// A lost line being waited for while recording (%1 why it was lost), and its return.
+inline constexpr char RecLineWaiting[] = "%1 (recording goes on, Err until the line answers)";
+inline constexpr char RecLineBack[] = "The line is back: recording goes on";
 inline constexpr char InputUnstable[] = " Input unstable or Device fail";
 
 // Communication-protocol window

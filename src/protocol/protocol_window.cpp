@@ -26,6 +26,9 @@ QString DeviceCaption(const QString& device) {
         return QString();
     if (device == QLatin1String(kSimulatedDevice))
         return QStringLiteral("simulated");
+    // A device server by its host and port: the one thing that tells two apart.
+    if (const auto server = ParseNetworkDevice(device))
+        return server->shown() + QStringLiteral(" (TCP)");
     return device;
 }
 

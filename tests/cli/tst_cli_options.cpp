@@ -159,6 +159,10 @@ class TestCliOptions : public QObject {
             << "/dev/serial/by-id/usb-FTDI-if00-port0";
         QTest::newRow("pts, untidy") << "/dev//pts/3" << int(PortForm::Path) << 0 << "/dev/pts/3";
         QTest::newRow("bare tty name") << "ttyUSB1" << int(PortForm::Path) << 0 << "/dev/ttyUSB1";
+        QTest::newRow("device server")
+            << "tcp://10.0.0.50:4001" << int(PortForm::Network) << 0 << "tcp://10.0.0.50:4001";
+        QTest::newRow("device server, no port")
+            << "tcp://10.0.0.50" << int(PortForm::Network) << 0 << "tcp://10.0.0.50";
         QTest::newRow("a word") << "serial" << int(PortForm::Invalid) << 0 << "";
         QTest::newRow("empty") << "" << int(PortForm::Invalid) << 0 << "";
     }
@@ -191,6 +195,15 @@ class TestCliOptions : public QObject {
         auto path = ResolvePort("/tmp/zu-link", detected, &error, &code);
         QVERIFY(path);
         QCOMPARE(path->directory.device(path->comNumber), QStringLiteral("/tmp/zu-link"));
+
+        auto server = ResolvePort("tcp://10.0.0.50:4001", detected, &error, &code);
+        QVERIFY(server);
+        QCOMPARE(server->directory.device(server->comNumber),
+                 QStringLiteral("tcp://10.0.0.50:4001"));
+        QCOMPARE(server->shownName, QStringLiteral("tcp://10.0.0.50:4001"));
+        QVERIFY(!ResolvePort("tcp://10.0.0.50:http", detected, &error, &code));
+        QCOMPARE(code, int(ExitUsage));
+        QVERIFY2(error.contains("TCP port must be a number from 1 to 65535"), qPrintable(error));
 
         QVERIFY(!ResolvePort("COM5", detected, &error, &code));
         QCOMPARE(code, int(ExitPort));

@@ -205,6 +205,8 @@ class TestPortDirectory : public QObject {
         QTest::newRow("sim mapped away")
             << QStringList{} << QByteArray("COM1=\nCOM7=sim") << 7 << false;
         QTest::newRow("no sim") << QStringList{"ttyS0"} << QByteArray("COM2=") << 0 << false;
+        QTest::newRow("a device server")
+            << QStringList{} << QByteArray("COM7=tcp://10.0.0.50:4001") << 1 << true;
     }
     void simulatedPortAndAdapters() {
         QFETCH(QStringList, system);
@@ -216,6 +218,58 @@ class TestPortDirectory : public QObject {
         d.applyMapText(std::string_view(map.constData(), std::size_t(map.size())), "ports.conf");
         QCOMPARE(d.simulatedPort(), simulated);
         QCOMPARE(d.hasAdapter(), adapter);
+    }
+
+    void deviceServersInTheMap_data() {
+        QTest::addColumn<QByteArray>("device");
+        QTest::addColumn<QString>("shown"); // empty: the line is refused
+        QTest::addColumn<QString>("why");
+        QTest::newRow("IPv4") << QByteArray("tcp://10.0.0.50:4001") << "10.0.0.50:4001"
+                              << "";
+        QTest::newRow("a name") << QByteArray("tcp://ds-kiln.plant.local:950")
+                                << "ds-kiln.plant.local:950"
+                                << "";
+        QTest::newRow("IPv6 in brackets") << QByteArray("tcp://[fe80::1]:4001") << "[fe80::1]:4001"
+                                          << "";
+        QTest::newRow("scheme in capitals")
+            << QByteArray("TCP://127.0.0.1:65535") << "127.0.0.1:65535"
+            << "";
+        QTest::newRow("no port") << QByteArray("tcp://10.0.0.50") << ""
+                                 << "TCP port is missing";
+        QTest::newRow("port 0") << QByteArray("tcp://10.0.0.50:0") << ""
+                                << "from 1 to 65535";
+        QTest::newRow("port too high") << QByteArray("tcp://10.0.0.50:65536") << ""
+                                       << "from 1 to 65535";
+        QTest::newRow("port a word") << QByteArray("tcp://10.0.0.50:http") << ""
+                                     << "from 1 to 65535";
+        QTest::newRow("no host") << QByteArray("tcp://:4001") << ""
+                                 << "host must be";
+        QTest::newRow("a path in the host") << QByteArray("tcp://10.0.0.50/x:4001") << ""
+                                            << "host must be";
+        QTest::newRow("IPv6 without brackets") << QByteArray("tcp://fe80::1:4001") << ""
+                                               << "host must be";
+        QTest::newRow("another scheme") << QByteArray("udp://10.0.0.50:4001") << ""
+                                        << "absolute path";
+    }
+    void deviceServersInTheMap() {
+        QFETCH(QByteArray, device);
+        QFETCH(QString, shown);
+        QFETCH(QString, why);
+        PortDirectory d;
+        const QByteArray text = "COM7=" + device + "\n";
+        d.applyMapText(std::string_view(text.constData(), std::size_t(text.size())), "ports.conf");
+        if (shown.isEmpty()) {
+            QCOMPARE(d.device(7), QString());
+            QCOMPARE(d.problems().size(), 1);
+            QVERIFY2(d.problems()[0].contains(why), qPrintable(d.problems()[0]));
+            return;
+        }
+        QVERIFY2(d.problems().isEmpty(), qPrintable(d.problems().join('\n')));
+        QCOMPARE(d.device(7), QString::fromLatin1(device));
+        QVERIFY(IsNetworkDevice(d.device(7)));
+        const auto address = ParseNetworkDevice(d.device(7));
+        QVERIFY(address);
+        QCOMPARE(address->shown(), shown);
     }
 
     void mapFileFollowsXdgConfigHome() {

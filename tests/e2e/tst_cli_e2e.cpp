@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <QtTest>
@@ -62,24 +63,18 @@ Ran RunProgram(const QString& program, const QStringList& args, const QString& d
     return r;
 }
 
-// zusim on a pty, stopped when the object goes.
+// zusim on a pty (or a loopback TCP port), stopped when the object goes.
 class Zusim {
   public:
     bool start(const QStringList& args, const QString& link) {
-        proc_.setProgram(ZusimPath());
-        proc_.setArguments(QStringList(args) << QStringLiteral("--link") << link);
-        proc_.start();
-        if (!proc_.waitForStarted(10000))
-            return false;
-        // The first line is the terminal's path; the link exists by then.
-        QByteArray first;
-        for (int i = 0; i < 100 && !first.contains('\n'); ++i) {
-            if (!proc_.waitForReadyRead(100) && proc_.state() != QProcess::Running)
-                break;
-            first += proc_.readAllStandardOutput();
-        }
-        path_ = QString::fromLocal8Bit(first).trimmed();
-        return path_.startsWith(QLatin1String("/dev/"));
+        return launch(QStringList(args) << QStringLiteral("--link") << link) &&
+               path_.startsWith(QLatin1String("/dev/"));
+    }
+    // As a serial device server on a free loopback port; path() is its tcp:// device.
+    bool startTcp(const QStringList& args) {
+        return launch(QStringList(args)
+                      << QStringLiteral("--tcp") << QStringLiteral("127.0.0.1:0")) &&
+               path_.startsWith(QLatin1String("tcp://127.0.0.1:"));
     }
     ~Zusim() { stop(); }
     void stop() {
@@ -94,9 +89,92 @@ class Zusim {
     const QString& path() const { return path_; }
 
   private:
+    bool launch(const QStringList& args) {
+        proc_.setProgram(ZusimPath());
+        proc_.setArguments(args);
+        proc_.start();
+        if (!proc_.waitForStarted(10000))
+            return false;
+        // The first line is what to open; the link exists by then.
+        QByteArray first;
+        for (int i = 0; i < 100 && !first.contains('\n'); ++i) {
+            if (!proc_.waitForReadyRead(100) && proc_.state() != QProcess::Running)
+                break;
+            first += proc_.readAllStandardOutput();
+        }
+        path_ = QString::fromLocal8Bit(first).trimmed();
+        return true;
+    }
     QProcess proc_;
     QString path_;
 };
+
+// A zucomm run watched line by line while it goes on: waits are bounded, and
+// a run that overstays is killed.
+class Running {
+  public:
+    Running(const QStringList& args, const QString& dir, const QProcessEnvironment& env) {
+        proc_.setProgram(ZucommPath());
+        proc_.setArguments(args);
+        proc_.setWorkingDirectory(dir);
+        proc_.setProcessEnvironment(env);
+        proc_.start();
+        proc_.waitForStarted(10000);
+    }
+    ~Running() {
+        if (proc_.state() != QProcess::NotRunning) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+        }
+    }
+    // Standard output so far, once it contains `what` (or after timeoutMs).
+    const QString& waitFor(const QString& what, int timeoutMs) {
+        QElapsedTimer t;
+        t.start();
+        while (!out_.contains(what) && t.elapsed() < timeoutMs &&
+               proc_.state() == QProcess::Running) {
+            proc_.waitForReadyRead(50);
+            out_ += QString::fromLocal8Bit(proc_.readAllStandardOutput());
+        }
+        return out_;
+    }
+    // Waits for the end (SIGTERM first when `stop`), then collects the rest.
+    Ran finish(bool stop, int timeoutMs) {
+        if (stop)
+            proc_.terminate();
+        Ran r;
+        if (!proc_.waitForFinished(timeoutMs)) {
+            proc_.kill();
+            proc_.waitForFinished(5000);
+            r.err = QStringLiteral("killed: ");
+        }
+        r.code = proc_.exitStatus() == QProcess::NormalExit ? proc_.exitCode() : -1;
+        r.out = out_ + QString::fromLocal8Bit(proc_.readAllStandardOutput());
+        r.err += QString::fromLocal8Bit(proc_.readAllStandardError());
+        return r;
+    }
+    bool running() const { return proc_.state() == QProcess::Running; }
+
+  private:
+    QProcess proc_;
+    QString out_;
+};
+
+// The lines "line=lost ..." and "line=back" of a monitor run alternate,
+// beginning with a loss; returns how many losses there were (-1 when not).
+int AlternatingLossesAndReturns(const QString& out) {
+    static const QRegularExpression event(QStringLiteral(" line=(lost|back)"));
+    int losses = 0;
+    QString expected = QStringLiteral("lost");
+    for (auto it = event.globalMatch(out); it.hasNext();) {
+        const QString what = it.next().captured(1);
+        if (what != expected)
+            return -1;
+        losses += what == QLatin1String("lost");
+        expected = what == QLatin1String("lost") ? QStringLiteral("back") : QStringLiteral("lost");
+    }
+    return losses;
+}
 
 // Lines "HH:MM:SS.mmm address=N family=F PV=.. SV=.." of a monitor run, by address.
 QMultiMap<int, QRegularExpressionMatch> StatusLines(const QString& out) {
@@ -570,35 +648,195 @@ class TestCliEndToEnd : public QObject {
         QCOMPARE(r.code, 7);
     }
 
-    void monitorTellsThatThePtysFarEndClosed() {
+    void monitorWaitsForAPtyWhoseFarEndClosedUntilCtrlC() {
         Zusim sim;
         QVERIFY(sim.start({}, nextLink()));
-        QProcess monitor;
-        monitor.setProgram(ZucommPath());
-        monitor.setArguments(
-            {"monitor", "--port", sim.path(), "--address", "1", "--seconds", "30"});
-        monitor.setWorkingDirectory(work_.path());
-        monitor.setProcessEnvironment(env_);
-        monitor.start();
-        QVERIFY(monitor.waitForStarted(10000));
-        QByteArray out;
-        for (int i = 0; i < 100 && !out.contains("family=A"); ++i) {
-            monitor.waitForReadyRead(100);
-            out += monitor.readAllStandardOutput();
-        }
-        QVERIFY2(out.contains("family=A"), out.constData());
+        Running monitor({"monitor", "--port", sim.path(), "--address", "1", "--seconds", "30"},
+                        work_.path(), env_);
+        QVERIFY2(monitor.waitFor("family=A", 10000).contains("family=A"),
+                 qPrintable(monitor.waitFor("family=A", 0)));
         sim.stop(); // the program at the far end goes
-        if (!monitor.waitForFinished(10000)) {
-            monitor.kill();
-            monitor.waitForFinished(5000);
-            QFAIL("the monitor went on polling a closed pseudo-terminal");
+        const QString out = monitor.waitFor(" line=lost", 10000);
+        static const QRegularExpression lost(
+            QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} line=lost reason=\"([^\"]*)\"\n"));
+        const auto m = lost.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QVERIFY2(m.captured(1).startsWith(sim.path() + " was closed at its far end"),
+                 qPrintable(m.captured(1)));
+        QVERIFY2(!m.captured(1).contains("ioctl"), qPrintable(m.captured(1)));
+        // It waits for the line, trying again, until Ctrl-C (SIGTERM) ends it.
+        QTest::qWait(2500);
+        QVERIFY(monitor.running());
+        const Ran r = monitor.finish(true, 10000);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out.count(" line=lost"), 1);
+        QVERIFY(!r.out.contains(" line=back"));
+    }
+
+    void monitorThroughADeviceServer_data() {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ASCII") << kAsciiLine;
+        QTest::newRow("RTU") << kRtuLine;
+    }
+    void monitorThroughADeviceServer() {
+        QFETCH(QString, line);
+        Zusim sim;
+        QVERIFY(sim.startTcp({"--line", line}));
+        const Ran r = zucomm({"monitor", "--port", sim.path(), "--line", line, "--address", "1",
+                              "--address", "2", "--address", "3", "--seconds", "3"});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.startsWith("# zucomm monitor on " + sim.path() + ", " + line),
+                 qPrintable(r.out));
+        const auto lines = StatusLines(r.out);
+        for (int a : {1, 2, 3}) {
+            QVERIFY2(lines.count(a) >= 2, qPrintable(r.out));
+            QCOMPARE(lines.value(a).captured(2), QString(QChar('A' + a - 1)));
+            QCOMPARE(lines.value(a).captured(4), QStringLiteral("100.0"));
         }
-        const QString err = QString::fromLocal8Bit(monitor.readAllStandardError());
-        QCOMPARE(monitor.exitCode(), 3);
-        QVERIFY2(err.startsWith("zucomm monitor: " + sim.path() + " was closed at its far end"),
-                 qPrintable(err));
-        QVERIFY2(!err.contains("ioctl"), qPrintable(err));
-        QCOMPARE(err.count('\n'), 1);
+        QVERIFY(!r.out.contains("error="));
+    }
+
+    void scanThroughADeviceServerSaysWhatItCannotTell() {
+        Zusim sim;
+        QVERIFY(sim.startTcp({}));
+        const Ran r = zucomm({"scan", "--port", sim.path(), "--addresses", "1-16", "--baud", "9600",
+                              "--parity", "E", "--bits", "7", "--stop", "1", "--format", "ASCII"},
+                             60000);
+        QVERIFY2(r.err.startsWith("zucomm scan: note: a device server talks to its line in its "
+                                  "own setting"),
+                 qPrintable(r.err));
+        QCOMPARE(r.out, QStringLiteral("address=1 line=9600,7,E,1,ASCII\n"
+                                       "address=2 line=9600,7,E,1,ASCII\n"
+                                       "address=3 line=9600,7,E,1,ASCII\n"));
+        QCOMPARE(r.code, 0);
+    }
+
+    void refusedDeviceServerIsAPortError() {
+        QTcpServer probe; // a port that was free a moment ago, and refuses now
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        const QString device = QStringLiteral("tcp://127.0.0.1:%1").arg(port);
+        probe.close();
+        const Ran r = zucomm({"read", "--port", device, "--address", "1", "--register", "1"});
+        QCOMPARE(r.code, 3);
+        QCOMPARE(r.err, QStringLiteral("zucomm read: The device server at 127.0.0.1:%1 refused "
+                                       "the connection. Is %1 the TCP port of its serial line, "
+                                       "and is no other program connected to it?\n")
+                            .arg(port));
+        const Ran m = zucomm({"monitor", "--port", device, "--seconds", "5"});
+        QCOMPARE(m.code, 3);
+        QVERIFY2(m.err.contains("refused the connection"), qPrintable(m.err));
+    }
+
+    // A device server that drops its connection every 2 s: the monitor says
+    // so once per loss and once per return, and polls the same controllers on.
+    void monitorGetsADroppedConnectionBack() {
+        Zusim sim;
+        QVERIFY(sim.startTcp(
+            {"--device", "B:1", "--device", "C:2", "--wire-time", "--drop-after", "2"}));
+        const Ran r = zucomm({"monitor", "--port", sim.path(), "--address", "1", "--address", "2",
+                              "--seconds", "7"});
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        const int losses = AlternatingLossesAndReturns(r.out);
+        QVERIFY2(losses >= 1, qPrintable(r.out));
+        QVERIFY2(r.out.contains("reason=\"The device server at 127.0.0.1:"), qPrintable(r.out));
+        QVERIFY2(r.out.contains(" closed the connection"), qPrintable(r.out));
+        const QString afterBack = r.out.mid(r.out.indexOf(" line=back"));
+        const auto lines = StatusLines(afterBack);
+        QVERIFY2(lines.count(1) >= 1 && lines.count(2) >= 1, qPrintable(r.out));
+        QCOMPARE(lines.value(1).captured(2), QStringLiteral("B"));
+        QCOMPARE(lines.value(2).captured(2), QStringLiteral("C"));
+        QVERIFY(!r.out.contains("dropped="));
+        QVERIFY(!r.out.contains("error="));
+    }
+
+    // zusim stopped and started again at the same link path, as an adapter
+    // pulled out and plugged back in under its /dev/serial/by-id name.
+    void monitorGetsAPtyBackAtTheSameLink() {
+        const QString link = nextLink();
+        auto sim = std::make_unique<Zusim>();
+        QVERIFY(sim->start({"--device", "B:1", "--device", "C:2"}, link));
+        Running monitor(
+            {"monitor", "--port", link, "--address", "1", "--address", "2", "--seconds", "20"},
+            work_.path(), env_);
+        QVERIFY(monitor.waitFor("family=C", 10000).contains("family=C"));
+        sim.reset();
+        QVERIFY(monitor.waitFor(" line=lost", 10000).contains(" line=lost"));
+        QTest::qWait(1500); // away for a while: tries fail meanwhile
+        sim = std::make_unique<Zusim>();
+        QVERIFY(sim->start({"--device", "B:1", "--device", "C:2"}, link));
+        QVERIFY(monitor.waitFor(" line=back", 15000).contains(" line=back"));
+        const QString out = monitor.waitFor("NO SUCH TEXT", 2500);
+        const Ran r = monitor.finish(true, 10000);
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(AlternatingLossesAndReturns(r.out), 1);
+        const auto lines = StatusLines(out.mid(out.indexOf(" line=back")));
+        QVERIFY2(lines.count(1) >= 1 && lines.count(2) >= 1, qPrintable(out));
+        QVERIFY(!r.out.contains("dropped="));
+    }
+
+    // The recorder's file through a loss and a return: values, then the drop
+    // marker of both slots for the gap, then values again.
+    void recordMarksTheGap_data() {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("device server dropping its connection") << true;
+        QTest::newRow("pty gone and back at the same link") << false;
+    }
+    void recordMarksTheGap() {
+        QFETCH(bool, tcp);
+        QTemporaryDir dir;
+        const QString rec = dir.filePath("gap.rec");
+        const QStringList devices{"--device", "B:1", "--device", "C:2", "--wire-time"};
+        auto sim = std::make_unique<Zusim>();
+        const QString link = nextLink();
+        QVERIFY(tcp ? sim->startTcp(QStringList(devices) << "--drop-after"
+                                                         << "2.2")
+                    : sim->start(devices, link));
+        Running record({"record", "--port", tcp ? sim->path() : link, "--address", "1", "--address",
+                        "2", "--period", "0.5", "--seconds", tcp ? "5.5" : "10", "--out", rec},
+                       work_.path(), env_);
+        if (!tcp) {
+            QVERIFY(record.waitFor(" 1=", 10000).contains(" 1="));
+            QTest::qWait(1200);
+            sim.reset();
+            QTest::qWait(2000);
+            sim = std::make_unique<Zusim>();
+            QVERIFY(sim->start(devices, link));
+        }
+        const Ran r = record.finish(false, 30000);
+        QCOMPARE(r.code, 0);
+        // Told once per loss and once per return, in turn, on standard error.
+        static const QRegularExpression told(
+            QStringLiteral("(recording goes on, Err until the line answers\\)|The line is back: "
+                           "recording goes on)\n"));
+        QStringList said;
+        for (auto it = told.globalMatch(r.err); it.hasNext();)
+            said << (it.next().captured(1).startsWith("The line") ? "back" : "lost");
+        QVERIFY2(said.size() >= 2 && said[0] == "lost" && said[1] == "back", qPrintable(r.err));
+        for (int i = 1; i < said.size(); ++i)
+            QVERIFY2(said[i] != said[i - 1], qPrintable(r.err));
+
+        zu::RecordFileReader file;
+        QVERIFY(!file.open(rec));
+        const zu::RecordWindow w = file.read(0);
+        QCOMPARE(std::int64_t(w.records.size()), file.recordCount());
+        QCOMPARE(file.recordCount(), std::int64_t(r.out.count('\n') - 1)); // a line a record
+        // Values (V), the marker in both slots (G), and at the edges a cycle
+        // the loss or the return cut in two (P).
+        QString shape;
+        for (const zu::RecordSample& s : w.records) {
+            const int marked =
+                (s.value[0] == zu::RecordErrorValue) + (s.value[1] == zu::RecordErrorValue);
+            shape += QLatin1Char(marked == 0 ? 'V' : marked == 2 ? 'G' : 'P');
+        }
+        const QRegularExpression expected(tcp ? QStringLiteral("^V+P?G+P?V+")
+                                              : QStringLiteral("^V+P?G+P?V+$"));
+        QVERIFY2(expected.match(shape).hasMatch(), qPrintable(shape));
+        QVERIFY(r.out.contains(QRegularExpression(" 1=Err 2=Err\n")));
     }
 
     void settingFileWithoutReadPermissionIsNoted() {

@@ -510,6 +510,8 @@ void TestEngine::portThatCannotBeOpened() {
     QCOMPARE(rig.view.portErrors.size(), std::size_t(2));
 }
 
+// A line lost after devices answered is waited for (tst_engine_line_return);
+// before that, polling stops and says why.
 void TestEngine::lineLostWhilePolling() {
     Rig rig(false, Via::Sim);
     rig.device('B', 1);
@@ -517,7 +519,7 @@ void TestEngine::lineLostWhilePolling() {
     rig.setAddresses({1, 2, 1, 1});
     rig.engine->RunBt0Click(0);
     rig.engine->RunBt0Click(1);
-    QVERIFY(rig.runFrames(12));
+    QCOMPARE(rig.wire.size(), std::size_t(1)); // unanswered yet
     QVERIFY(rig.lines.simLine);
     rig.lines.simLine->unplug();
     QVERIFY(RunChecked(rig, 5000));

@@ -138,9 +138,8 @@ void TestMonitorFeedback::lineLostNoticeEndsWhenPollingIsBack() {
     bus.devices[1].family = 'B';
     rig.responder = bus.responder();
     rig.engine->RunBt0Click(0);
-    rig.settle();
     QVERIFY(rig.lines.scripted);
-    rig.lines.scripted->breakLine();
+    rig.lines.scripted->breakLine(); // before any answer: polling stops
     rig.clock.runDue();
     QCOMPARE(rig.view.lineLost.size(), std::size_t(1));
     QCOMPARE(rig.view.count("lineback"), 0);

@@ -142,8 +142,12 @@ class TestPcPortDialog : public QObject {
     }
 
     void eachPortShowsItsDevice() {
-        makePc({{1, "sim"}, {3, "/dev/ttyUSB0"}});
+        makePc({{1, "sim"}, {3, "/dev/ttyUSB0"}, {7, "tcp://10.0.0.50:4001"}});
         openWindow();
+        // A serial device server by its host and port.
+        QCOMPARE(window->findChild<QLabel*>("COM7Device")->text(), QString("10.0.0.50:4001 (TCP)"));
+        QVERIFY(com(7)->isEnabled());
+        QCOMPARE(com(7)->toolTip(), QString("COM7 = 10.0.0.50:4001 (TCP)"));
         auto* dev3 = window->findChild<QLabel*>("COM3Device");
         QVERIFY(dev3);
         QCOMPARE(dev3->text(), QString("/dev/ttyUSB0"));

@@ -4,8 +4,10 @@
 // chart's image, a dropped slot, and closing while acquiring.
 #include "core/app_state.h"
 #include "core/reply_gathering.h"
+#include "core/texts.h"
 #include "recorder/widgets/record_window.h"
 #include "sim/lib/standard_line_factory.h"
+#include "support/pluggable_lines.h"
 #include "ui/chart_image.h"
 #include "ui/dialogs.h"
 
@@ -33,7 +35,12 @@ PortDirectory Ports() {
 
 struct RecorderRig {
     VirtualClock clock;
-    sim::StandardLineFactory lines{clock};
+    std::shared_ptr<sim::Bus> bus = [this] {
+        auto b = std::make_shared<sim::Bus>(clock);
+        sim::addBuiltInDevices(*b);
+        return b;
+    }();
+    test::PluggableLines lines{clock, bus}; // the built-in line, which can be pulled out
     AppState app{clock, lines, Ports()};
     ReplyGathering replies{app};
     RecorderState rec;
@@ -227,6 +234,40 @@ class TestRecordWindow : public QObject {
                                         .arg(dir)
                                         .arg(screen.width())
                                         .arg(screen.height()));
+    }
+
+    // The line pulled out and plugged back in while recording: the window says
+    // so in ErrMess (no box), the boxes read Err for the gap, and the curves go
+    // on afterwards. Set ZUCOMM_RECORDER_SHOTS to keep a picture of the gap.
+    void aLostLineLeavesAGapAndRecordingGoesOn() {
+        RecorderRig rig;
+        rig.setAddresses({1, 2, 3});
+        rig.find<QSpinBox>("SampleTime")->setValue(0);
+        QTest::mouseClick(rig.find<QPushButton>("StartBt"), Qt::LeftButton);
+        QVERIFY(rig.runUntil([&] { return rig.rec.RecSampleCount >= 120; }, 120 * 1000));
+        rig.lines.unplug();
+        QVERIFY(rig.runUntil([&] { return rig.text("PV1") == "Err"; }, 5000));
+        rig.runUntil([] { return false; }, 3000);
+        // Beside the plotted time, which goes on: the notice stays while the line is away.
+        QVERIFY2(rig.text("ErrMess").endsWith(
+                     "The simulated adapter was unplugged. (recording goes on, Err until the "
+                     "line answers)"),
+                 qPrintable(rig.text("ErrMess")));
+        QCOMPARE(rig.text("StartBt"), QStringLiteral("Stop"));
+        rig.runUntil([] { return false; }, 20000);
+        QVERIFY(rig.dialogs.messages().isEmpty());
+        const int before = rig.pixelsOf(1);
+        rig.lines.plugIn();
+        QVERIFY(rig.runUntil(
+            [&] { return rig.text("ErrMess") == QString::fromLatin1(text::RecLineBack); }, 15000));
+        rig.runUntil([] { return false; }, 30000);
+        QVERIFY2(!rig.text("ErrMess").contains("line"), qPrintable(rig.text("ErrMess")));
+        QVERIFY(rig.text("PV1") != "Err");
+        QVERIFY(rig.pixelsOf(1) > before); // drawn again
+        for (int slot = 0; slot < 3; ++slot)
+            QVERIFY(rig.rec.RecFailedAt[std::size_t(slot)] == -1);
+        if (const QString dir = qEnvironmentVariable("ZUCOMM_RECORDER_SHOTS"); !dir.isEmpty())
+            rig.window->grab().save(dir + QStringLiteral("/recorder_gap.png"));
     }
 
     // Record the built-in controllers into a file through SaveBt, replay it

@@ -434,15 +434,16 @@ class TestRecorderAcquisition : public QObject {
         QCOMPARE(rig.wire().size(), std::size_t(1));
     }
 
-    void lineLostStopsAndTellsOnce() {
+    // Lost after devices answered, the line is waited for (tst_recorder_line_return).
+    void lineLostBeforeAnyReplyStopsAndTellsOnce() {
         RecorderRig rig;
         rig.bus->addDevice('B', 1);
         rig.view.addresses[0] = 1;
         int stopped = 0;
         rig.acq->onStopped = [&] { ++stopped; };
         rig.acq->StartBtClick();
-        rig.clock.advance(1500);
-        RecordingLine::last->unplug();
+        rig.clock.advance(5);
+        RecordingLine::last->unplug(); // the first request is on its way, unanswered
         rig.clock.advance(5000);
         QCOMPARE(rig.view.messages.size(), 1);
         QCOMPARE(stopped, 1);
@@ -451,11 +452,11 @@ class TestRecorderAcquisition : public QObject {
         QVERIFY(!rig.replies->RecAwaitingReply);
         QVERIFY(!rig.acq->Timer1().enabled());
         QCOMPARE(rig.view.acquiringLook.back(), false);
-        QCOMPARE(rig.wire().size(), std::size_t(2));
+        QCOMPARE(rig.wire().size(), std::size_t(1));
         // A fresh Start opens the line again.
         rig.acq->StartBtClick();
         QVERIFY(rig.rec.RecAcquiring);
-        QCOMPARE(rig.wire().size(), std::size_t(3));
+        QCOMPARE(rig.wire().size(), std::size_t(2));
     }
 
     void closingTheWindowWhileAcquiringStops() {

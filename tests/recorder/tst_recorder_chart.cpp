@@ -506,7 +506,23 @@ class TestRecorderChart : public QObject {
         QCOMPARE(jumps, 1);
     }
 
-    void errorMarkerShowsErrAndStopsTheCurve() {
+    void replayedErrorMarkerShowsErrAndStopsTheCurve() {
+        Rig r({0, 1});
+        r.cycle({100, 100});
+        r.cycle({100, 100}, 1);
+        r.state.RecAcquiring = false; // a record file played back: the slot was dropped
+        r.state.ChartRing[1][2] = ChartErrorMarker;
+        r.state.RecSampleCount = 2;
+        r.canvas.ops.clear();
+        r.chart.PlotPoint(2);
+        QCOMPARE(QString::fromStdString(r.view.pv[1]), QString("Err"));
+        QCOMPARE(int(r.state.RecAddress[1]), 0);
+        QCOMPARE(r.canvas.curveSegments(), 1);
+    }
+
+    void markerWhileAcquiringLeavesAGapInTheCurve() {
+        // The cycles recorded while the line was lost: no reading, no segment,
+        // and the curve goes on once readings come back.
         Rig r({0, 1});
         r.cycle({100, 100});
         r.cycle({100, 100}, 1);
@@ -515,8 +531,13 @@ class TestRecorderChart : public QObject {
         r.canvas.ops.clear();
         r.chart.PlotPoint(2);
         QCOMPARE(QString::fromStdString(r.view.pv[1]), QString("Err"));
-        QCOMPARE(int(r.state.RecAddress[1]), 0);
-        QCOMPARE(r.canvas.curveSegments(), 1);
+        QCOMPARE(int(r.state.RecAddress[1]), 2);
+        QCOMPARE(r.canvas.curveSegments(), 1); // slot 0's only
+        r.canvas.ops.clear();
+        r.state.RecSampleCount = 3;
+        r.cycle({100, 100}, 3);
+        QCOMPARE(QString::fromStdString(r.view.pv[1]), QString("10.0"));
+        QCOMPARE(r.canvas.curveSegments(), 2);
     }
 
     void navyBackgroundTurnsAxesGridAndLabelsWhite() {
@@ -630,14 +651,14 @@ class TestRecorderChart : public QObject {
         Rig r({0, 1});
         for (int k = 0; k < 50; ++k)
             r.cycle({k, -k}, k);
-        r.state.ChartRing[1][10] = ChartErrorMarker; // replayed as dropped
+        r.state.ChartRing[1][10] = ChartErrorMarker; // no reading in that cycle
         const auto writes = r.view.pvWrites;
         r.chart.RecdImePaint();
         QCOMPARE(QString::fromStdString(r.view.pv[0]), QString("4.9"));
         QCOMPARE(QString::fromStdString(r.view.pv[1]), QString("-4.9"));
         QCOMPARE(r.view.pvWrites[0], writes[0] + 1);
         QCOMPARE(QString::fromStdString(r.view.time), QString("12:0:49"));
-        QCOMPARE(int(r.state.RecAddress[1]), 0); // the marker still stops the curve
+        QCOMPARE(int(r.state.RecAddress[1]), 2); // while acquiring, a gap only
     }
 
     void redrawReplaysTheVisibleWindow() {

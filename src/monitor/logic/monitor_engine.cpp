@@ -19,7 +19,7 @@ std::uint16_t ValidAddress(std::uint16_t a) {
 
 MonitorEngine::MonitorEngine(AppState& app, MonitorView& view)
     : app_(app), view_(view), status_(app, model_, view),
-      port_(app.clock(), app.lines(), app.ports()) {
+      port_(app.clock(), app.lines(), app.ports()), lineReturn_(app.clock()) {
     port_.OnTrigger = [this](TApdComPort&, std::uint16_t message, std::uint16_t handle,
                              std::uint16_t data) { reply_.onTrigger(message, handle, data); };
     reply_.onStray = [this](int) { onStrayBytes(); };
@@ -52,6 +52,8 @@ bool MonitorEngine::consistent() const {
         return !port_.Open();
     if (awaitingReply_ || spacingTimer_ != 0)
         return true;
+    if (lineReturn_.waiting())
+        return connectedCount_ > 0 && !port_.Open();
     if (connectedCount_ == 0 || halted_)
         return connectedCount_ != 0 || !port_.Open();
     return false;
@@ -82,6 +84,8 @@ void MonitorEngine::FormShow() {
     timeoutCount_ = readErrorCount_ = writeErrorCount_ = 0;
     faultRuns_ = {};
     lineLostShown_ = false;
+    lineWorked_ = false;
+    suspect_.fill(false);
     answered_.fill(false);
     readBackStage_ = 0;
 
@@ -183,12 +187,14 @@ void MonitorEngine::connectSlot(int slot) {
     s.identifyRequest = true;
     s.DecimalChoice = -1; // whatever device answers now starts at one decimal
     faultRuns_[slot] = {};
+    suspect_[std::size_t(slot)] = false;
     answered_[std::size_t(slot)] = false;
     view_.showSlotConnected(slot, true);
     // Connected is not answering: the lamp lights at the first good reply.
     view_.colourStatusLamp(slot, Colour::Grey);
     EngineRequests& q = model_.req;
     if (connectedCount_ == 1) {
+        lineWorked_ = false;
         model_.SelectedSlot = std::uint8_t(slot);
         s.StatusByte = 255;
         q.ParameterRefresh = true;
@@ -241,6 +247,7 @@ void MonitorEngine::disconnectSlot(int slot) {
         return;
     s.connected = false;
     s.ProgramRunning = 0;
+    suspect_[std::size_t(slot)] = false;
     if (connectedCount_ > 0)
         --connectedCount_;
     const bool wasSelected = slot == model_.SelectedSlot;
@@ -402,10 +409,12 @@ bool MonitorEngine::openPort() {
 }
 
 void MonitorEngine::closePort() {
-    if (!port_.Open())
-        return;
+    // Also when the port is closed already: a lost line is no longer waited for.
+    lineReturn_.stop();
     if (app_.PortOwner == PortMonitor)
         app_.PortOwner = PortFree;
+    if (!port_.Open())
+        return;
     reply_.cancel();
     port_.setOpen(false);
 }
@@ -416,16 +425,33 @@ void MonitorEngine::onLineLost(const QString& why) {
         app_.clock().cancel(spacingTimer_);
     spacingTimer_ = 0;
     drain_ = draining_ = false;
+    const bool writeInFlight = awaitingReply_ && inFlight_.request.function == 0x06;
     awaitingReply_ = false;
     reply_.cancel();
     halted_ = false;
-    if (app_.PortOwner == PortMonitor)
-        app_.PortOwner = PortFree;
     if (closeRequested_) {
         view_.closeWindow();
         FormClose();
         return;
     }
+    if (connectedCount_ > 0 && lineWorked_) {
+        // A write that went out may have been done: it is not sent again, the
+        // parameters are read back once the line is back instead.
+        EngineRequests& q = model_.req;
+        if (writeInFlight && q.WritePending && !q.UnlockPending) {
+            if (editingWriteQueued())
+                view_.showWriteOutcome(WriteOutcome::Unconfirmed, {});
+            if (q.LockCommandPending) {
+                q.LockCommandPending = false;
+                q.ReidentifySelected = true;
+            }
+            q.WritePending = q.Unlocked = false;
+        }
+        waitForLine(why);
+        return;
+    }
+    if (app_.PortOwner == PortMonitor)
+        app_.PortOwner = PortFree;
     const bool wasPolling = connectedCount_ > 0;
     for (int i = 0; i < SlotCount; ++i) {
         DeviceSlot& s = model_.deviceSlots[i];
@@ -447,6 +473,63 @@ void MonitorEngine::onLineLost(const QString& why) {
         lineLostShown_ = true;
         lineLostNoticeUp_ = true;
         view_.showLineLost(why.toStdString());
+    }
+}
+
+void MonitorEngine::waitForLine(const QString& why) {
+    if (spacingTimer_)
+        app_.clock().cancel(spacingTimer_);
+    spacingTimer_ = 0;
+    drain_ = draining_ = false;
+    awaitingReply_ = false;
+    reply_.cancel();
+    if (port_.Open())
+        port_.setOpen(false);
+    // Transfers do not go on from the middle (a step in flight may or may not
+    // have been done), nor does the step they queued; the user starts them again.
+    EngineRequests& q = model_.req;
+    if (q.DownloadActive || q.RampSoakWriteActive)
+        q.WritePending = q.UnlockPending = q.Unlocked = false;
+    endTransfersEarly();
+    q.RampSoakReadStart = q.RampSoakReadActive = q.RampSoakWriteActive = false;
+    // Back on the line, the status cycle starts afresh and the panel is read
+    // again; what failed while it was gone is nobody's fault.
+    q.ParameterRefresh = true;
+    model_.RequestKind = 2;
+    model_.RequestSlot = 0;
+    faultRuns_ = {};
+    suspect_.fill(false);
+    timeoutCount_ = 0;
+    // Nothing answers meanwhile: the lamps say so until each slot answers again.
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!model_.deviceSlots[i].connected)
+            continue;
+        answered_[std::size_t(i)] = false;
+        view_.colourStatusLamp(i, Colour::Grey);
+    }
+    if (lineReturn_.lost([this] { tryLineAgain(); }))
+        view_.showLineWaiting(why.toStdString());
+}
+
+void MonitorEngine::tryLineAgain() {
+    if (!closed_ && connectedCount_ > 0 &&
+        lineReturn_.reopen(port_, app_.Com, [this] { tryLineAgain(); }))
+        chooseAndSend();
+}
+
+bool MonitorEngine::lineMayBeAtFault() const {
+    return lineWorked_ && lineReturn_.mayBeAtFault(port_, app_.ports());
+}
+
+void MonitorEngine::dropSuspects(int answered) {
+    for (int i = 0; i < SlotCount; ++i) {
+        if (!suspect_[std::size_t(i)])
+            continue;
+        suspect_[std::size_t(i)] = false;
+        if (i == answered || !model_.deviceSlots[i].connected)
+            continue;
+        view_.showSlotDropped(i, model_.deviceSlots[i].address, zu::text::DroppedNoReply);
+        disconnectSlot(i);
     }
 }
 

@@ -6,6 +6,7 @@
 // never send: they set the flags of MonitorModel::req and the engine picks
 // them up at its next turn.
 #include "core/apd_com_port.h"
+#include "core/line_return.h"
 #include "core/reply_transaction.h"
 #include "device/reply_check.h"
 #include "monitor/logic/monitor_model.h"
@@ -73,6 +74,11 @@ class MonitorEngine {
     }
     // A frame is built and waits for the RTU spacing before it goes out.
     bool sendScheduled() const { return spacingTimer_ != 0; }
+    // The line was lost after devices had answered through it: the slots are
+    // kept, and it is tried again until a device answers.
+    bool LineLost() const { return lineReturn_.inLoss(); }
+    // The port is closed until the next try.
+    bool WaitingForLine() const { return lineReturn_.waiting(); }
     // The engine is doing something or is idle by rule (nothing connected,
     // halted, closing). False means it stalled.
     bool consistent() const;
@@ -100,6 +106,14 @@ class MonitorEngine {
     bool openPort();
     void closePort();
     void onLineLost(const QString& why);
+    // The slots stay; the port is tried again after the back-off.
+    void waitForLine(const QString& why);
+    void tryLineAgain();
+    // Four time-outs in a row may be the line's rather than the device's:
+    // on a connection to a device server, and while a lost line is got back.
+    bool lineMayBeAtFault() const;
+    // Suspected slots whose silence was their own after all: dropped.
+    void dropSuspects(int answered);
 
     // sending
     void chooseAndSend();
@@ -174,6 +188,14 @@ class MonitorEngine {
     std::int64_t drainStartMs_ = 0;
     bool lineLostShown_ = false;
     bool lineLostNoticeUp_ = false;
+    LineReturn lineReturn_;
+    // A good reply came since the first slot was connected: a line lost after
+    // that is waited for, one lost before is told and polling stops.
+    bool lineWorked_ = false;
+    // Four silent time-outs in a row where the line may be at fault: the slot
+    // is dropped once another one answers, and the line is taken as lost when
+    // every connected slot is suspected.
+    std::array<bool, SlotCount> suspect_{};
     // A good reply came from the slot since it connected.
     std::array<bool, SlotCount> answered_{};
     // A written parameter waits for its read-back: 1 until kind 10 goes out

@@ -401,6 +401,15 @@ void MonitorEngine::failureHandling(int function, int exceptionCode, const char*
         if (connected) {
             answered_[std::size_t(charged)] = true;
             view_.colourStatusLamp(charged, Colour::Green);
+            lineWorked_ = true;
+        }
+        // The line carries answers again: who was silent while it came back is
+        // asked again; who went silent on a working line was silent itself.
+        if (lineReturn_.answered()) {
+            suspect_.fill(false);
+            view_.showLineBack();
+        } else {
+            dropSuspects(charged);
         }
         if (lineLostNoticeUp_) {
             lineLostNoticeUp_ = false;
@@ -493,6 +502,24 @@ void MonitorEngine::countFault(int slot, FaultCause cause) {
     run.cause = cause;
     if (++run.count < MaxFaultsInARow)
         return;
+    if (cause == FaultCause::NoReply && !run.mixed && lineMayBeAtFault()) {
+        // Silence may be the line's: the next good reply from another slot
+        // decides, and when every slot is silent the line is lost.
+        run = {};
+        timeoutCount_ = 0;
+        suspect_[std::size_t(slot)] = true;
+        bool allSilent = true;
+        for (int i = 0; i < SlotCount; ++i)
+            allSilent = allSilent && (!model_.deviceSlots[i].connected || suspect_[std::size_t(i)]);
+        if (allSilent) {
+            waitForLine(QString::fromLatin1(zu::text::LineSilent)
+                            .arg(app_.ports().device(port_.ComNumber())));
+            return;
+        }
+        if (slot == inFlight_.slot)
+            advanceScheduler();
+        return;
+    }
     const char* why = zu::text::DroppedMixedFaults;
     if (!run.mixed) {
         switch (cause) {

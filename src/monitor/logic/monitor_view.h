@@ -107,11 +107,12 @@ struct FrontPanelLayout {
 // What became of a single write of a parameter that the user changed (not of
 // a transfer's writes or of a security command).
 enum class WriteOutcome {
-    Written,   // the device echoed it; the parameters are read back next
-    ReadBack,  // and the parameters have been read back since
-    Refused,   // answered with an exception (the reason); it goes out again
-    GivenUp,   // refused too often and dropped (the reason)
-    Cancelled, // never sent: the selection moved or the device was lost
+    Written,     // the device echoed it; the parameters are read back next
+    ReadBack,    // and the parameters have been read back since
+    Refused,     // answered with an exception (the reason); it goes out again
+    GivenUp,     // refused too often and dropped (the reason)
+    Cancelled,   // never sent: the selection moved or the device was lost
+    Unconfirmed, // sent as the line was lost, before its echo: not sent again
 };
 
 class MonitorView {
@@ -180,6 +181,11 @@ class MonitorView {
     virtual void showPortOpenError(const std::string& message) = 0;
     // The line broke while polling; told once, polling has stopped.
     virtual void showLineLost(const std::string& message) = 0;
+    // The line broke (or went silent, where the line itself may be at fault)
+    // after devices had answered through it: the slots stay as they are and
+    // the line is tried again by itself until a device answers, which
+    // showLineBack tells. Told once per loss.
+    virtual void showLineWaiting(const std::string& /*message*/) {}
     // A single write was dropped because its echo differed (refused or changed
     // by the device); the parameters are being read back.
     virtual void showWriteNotEchoed() {}
@@ -190,7 +196,7 @@ class MonitorView {
     virtual void showSlotDropped(int /*slot*/, std::uint16_t /*address*/,
                                  const std::string& /*why*/) {}
     // The first good reply after a lost line: what was said of the loss no
-    // longer holds.
+    // longer holds. Told once per return.
     virtual void showLineBack() {}
 };
 

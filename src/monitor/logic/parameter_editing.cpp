@@ -130,6 +130,9 @@ void ParameterEditing::WriteOutcome(zu::WriteOutcome outcome, const QString& rea
         case zu::WriteOutcome::Cancelled:
             plain = text::NoticeCancelledPlain;
             break;
+        case zu::WriteOutcome::Unconfirmed:
+            plain = text::NoticeUnconfirmedPlain;
+            break;
         }
         host_.notice(qs(plain));
         return;
@@ -151,6 +154,9 @@ void ParameterEditing::WriteOutcome(zu::WriteOutcome outcome, const QString& rea
         break;
     case zu::WriteOutcome::Cancelled:
         tell(qs(text::NoticeCancelled).arg(subject), FieldMark::Refused);
+        break;
+    case zu::WriteOutcome::Unconfirmed:
+        tell(qs(text::NoticeUnconfirmed).arg(subject), FieldMark::Refused);
         break;
     }
     endPending();

@@ -239,6 +239,9 @@ void RecordingMonitorView::showWriteOutcome(WriteOutcome outcome, const std::str
     case WriteOutcome::Cancelled:
         line = "cancelled";
         break;
+    case WriteOutcome::Unconfirmed:
+        line = "unconfirmed";
+        break;
     }
     note("write " + line);
     writeOutcomes.push_back(line);
@@ -251,6 +254,11 @@ void RecordingMonitorView::showLineBack() {
 void RecordingMonitorView::showLineLost(const std::string& message) {
     note("linelost " + message);
     lineLost.push_back(message);
+}
+
+void RecordingMonitorView::showLineWaiting(const std::string& message) {
+    note("linewaiting " + message);
+    lineWaiting.push_back(message);
 }
 
 } // namespace zu

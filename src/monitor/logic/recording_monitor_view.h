@@ -45,7 +45,7 @@ class RecordingMonitorView : public MonitorView {
     std::map<MonitorMenu, bool> enabled, checked;
     bool timer1 = false;
     int closeCount = 0;
-    std::vector<std::string> portErrors, lineLost;
+    std::vector<std::string> portErrors, lineLost, lineWaiting;
     // "slot address: why" per dropped slot; "written", "refused <reason>"... per write outcome
     std::vector<std::string> dropped, writeOutcomes;
     // Every operation in order, one short line each ("pv 0 123.4 10").
@@ -87,6 +87,7 @@ class RecordingMonitorView : public MonitorView {
     void closeWindow() override;
     void showPortOpenError(const std::string& message) override;
     void showLineLost(const std::string& message) override;
+    void showLineWaiting(const std::string& message) override;
     void showWriteNotEchoed() override;
     void showSlotDropped(int slot, std::uint16_t address, const std::string& why) override;
     void showWriteOutcome(WriteOutcome outcome, const std::string& reason) override;

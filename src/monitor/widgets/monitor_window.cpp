@@ -774,10 +774,22 @@ void TPMonitor::showLineLost(const std::string& message) {
     dialogs_.message(this, q(message));
 }
 
+void TPMonitor::showLineWaiting(const std::string& message) {
+    // No message box: it would still stand when the line is back.
+    lineLostText_ = QString::fromLatin1(text::LineWaiting).arg(q(message));
+    lineWaiting_ = true;
+    notice(lineLostText_);
+}
+
 void TPMonitor::showLineBack() {
-    if (!lineLostText_.isEmpty() && statusBar()->currentMessage() == lineLostText_)
-        statusBar()->clearMessage();
+    if (!lineLostText_.isEmpty() && statusBar()->currentMessage() == lineLostText_) {
+        if (lineWaiting_)
+            notice(QString::fromLatin1(text::LineBack));
+        else
+            statusBar()->clearMessage();
+    }
     lineLostText_.clear();
+    lineWaiting_ = false;
 }
 
 void TPMonitor::showWriteNotEchoed() {

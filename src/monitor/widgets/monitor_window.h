@@ -105,6 +105,7 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost, pu
     void closeWindow() override;
     void showPortOpenError(const std::string& message) override;
     void showLineLost(const std::string& message) override;
+    void showLineWaiting(const std::string& message) override;
     void showWriteNotEchoed() override;
     void showSlotDropped(int slot, std::uint16_t address, const std::string& why) override;
     void showWriteOutcome(WriteOutcome outcome, const std::string& reason) override;
@@ -191,6 +192,7 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost, pu
 
     // the line-lost notice, taken off once polling is back
     QString lineLostText_;
+    bool lineWaiting_ = false; // the engine gets the line back by itself
     TimerId noticeClear_ = 0;
     std::map<std::string, TimerId, std::less<>> markClears_;
 

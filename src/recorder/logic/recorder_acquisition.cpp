@@ -24,7 +24,7 @@ RecorderAcquisition::RecorderAcquisition(AppState& state, ReplyGathering& replie
                                          RecorderState& rec, RecorderView& view,
                                          RecorderChartLink& chart)
     : state_(state), replies_(replies), rec_(rec), view_(view), chart_(chart),
-      timer1_(state.clock()) {
+      timer1_(state.clock()), lineReturn_(state.clock()) {
     timer1_.onTimeout = [this] { Timer1Timer(); };
     replies_.HandleSampleReply = [this] { HandleSampleReply(); };
 }
@@ -137,6 +137,8 @@ void RecorderAcquisition::startAcquisition() {
         view_.PaintAddressBox(i, rec_.RecShown[i] ? RecAddressColour::White
                                                   : RecAddressColour::Silver);
     rec_.RecFailedAt.fill(-1);
+    lineWorked_ = false;
+    suspect_.fill(false);
     rec_.UpdateHasData();
     chart_.DrawChartFrame();
     view_.SetControlEnabled(RecControl::MaxScale, false);
@@ -178,6 +180,7 @@ void RecorderAcquisition::stopSequence() {
 
 void RecorderAcquisition::StopAcquisition() {
     timer1_.stop();
+    lineReturn_.stop();
     if (gapPending_) {
         state_.clock().cancel(gapPending_);
         gapPending_ = 0;
@@ -215,14 +218,53 @@ void RecorderAcquisition::ReleasePort() {
 void RecorderAcquisition::lineLost(const QString& why) {
     if (!rec_.RecAcquiring)
         return;
+    if (lineWorked_) {
+        waitForLine(why);
+        return;
+    }
     stopSequence();
     view_.ShowMessage(why);
     if (onStopped)
         onStopped();
 }
 
+void RecorderAcquisition::waitForLine(const QString& why) {
+    if (gapPending_)
+        state_.clock().cancel(gapPending_);
+    gapPending_ = 0;
+    // The request in flight is forgotten; the line stays the recorder's.
+    replies_.CloseSamplePort();
+    state_.PortOwner = PortRecorder;
+    suspect_.fill(false);
+    if (lineReturn_.lost([this] { tryLineAgain(); }))
+        view_.ShowLineLost(QString::fromLatin1(text::RecLineWaiting).arg(why));
+}
+
+void RecorderAcquisition::tryLineAgain() {
+    if (rec_.RecAcquiring &&
+        lineReturn_.reopen(replies_.ApdComPort1, state_.Com, [this] { tryLineAgain(); }))
+        SendSampleRequest();
+}
+
+bool RecorderAcquisition::lineMayBeAtFault() const {
+    return lineWorked_ && lineReturn_.mayBeAtFault(replies_.ApdComPort1, state_.ports());
+}
+
+void RecorderAcquisition::markNoReading(int slot) {
+    rec_.SampleRecord[2 * slot] = std::uint8_t(ErrorMarker >> 8);
+    rec_.SampleRecord[2 * slot + 1] = std::uint8_t(ErrorMarker & 0xFF);
+    chart_.StoreChartError(slot);
+}
+
 void RecorderAcquisition::Timer1Timer() {
-    if (rec_.RecAcquiring && !replies_.RecAwaitingReply) {
+    if (rec_.RecAcquiring && lineReturn_.waiting()) {
+        // No invented values while the line is gone: the slots not read in
+        // this cycle get the drop marker, and the cycle closes as always.
+        for (int i = rec_.RecDeviceIndex; i < RecSlots; ++i)
+            if (rec_.RecAddress[i] != 0)
+                markNoReading(i);
+        CloseCycle();
+    } else if (rec_.RecAcquiring && !replies_.RecAwaitingReply) {
         if (gapPending_ == 0)
             SendSampleRequest();
     } else if (!rec_.RecAcquiring && onIdleTimer) {
@@ -282,6 +324,15 @@ void RecorderAcquisition::HandleSampleReply() {
         return;
     }
     const int i = rec_.RecDeviceIndex;
+    lineWorked_ = true;
+    // Who was silent while the line came back is asked again; who went
+    // silent on a working line was silent itself.
+    if (lineReturn_.answered()) {
+        suspect_.fill(false);
+        view_.ShowLineBack(QString::fromLatin1(text::RecLineBack));
+    } else {
+        dropSuspects(i);
+    }
     const int value = std::int16_t(std::uint16_t(buf[3] << 8 | buf[4]));
     chart_.StoreChartValue(value);
     rec_.SampleRecord[2 * i] = buf[3];
@@ -317,14 +368,15 @@ void RecorderAcquisition::HandleSampleError() {
     if (i < 0 || i >= RecSlots)
         return;
     view_.SetErrMess(SampleErrorText(i + 1, replies_.RecReplyError));
+    const bool silent = replies_.RecReplyError == CodeTimeout && replies_.RecReceived().empty();
+    // Silence that would drop the slot, or any while a lost line is got back.
+    if (silent && lineMayBeAtFault() && (rec_.RecErrorCount[i] >= 2 || lineReturn_.inLoss())) {
+        suspectSlot(i);
+        return;
+    }
     if (++rec_.RecErrorCount[i] < 3)
         return;
-    view_.PaintAddressBox(i, RecAddressColour::Red);
-    rec_.RecErrorCount[i] = 0;
-    rec_.RecAddress[i] = 0;
-    rec_.RecFailedAt[i] = rec_.RecSampleCount;
-    rec_.SampleRecord[2 * i] = std::uint8_t(ErrorMarker >> 8);
-    rec_.SampleRecord[2 * i + 1] = std::uint8_t(ErrorMarker & 0xFF);
+    dropSlot(i);
     advanceToUsedSlot();
     if (rec_.RecDeviceIndex < RecSlots)
         return;
@@ -333,6 +385,47 @@ void RecorderAcquisition::HandleSampleError() {
         stopSequence();
         if (onStopped)
             onStopped();
+    }
+}
+
+void RecorderAcquisition::dropSlot(int i) {
+    view_.PaintAddressBox(i, RecAddressColour::Red);
+    rec_.RecErrorCount[i] = 0;
+    rec_.RecAddress[i] = 0;
+    rec_.RecFailedAt[i] = rec_.RecSampleCount;
+    rec_.SampleRecord[2 * i] = std::uint8_t(ErrorMarker >> 8);
+    rec_.SampleRecord[2 * i + 1] = std::uint8_t(ErrorMarker & 0xFF);
+}
+
+void RecorderAcquisition::suspectSlot(int i) {
+    suspect_[std::size_t(i)] = true;
+    markNoReading(i);
+    bool allSilent = true;
+    for (int k = 0; k < RecSlots; ++k)
+        allSilent = allSilent && (rec_.RecAddress[k] == 0 || suspect_[std::size_t(k)]);
+    if (allSilent) {
+        // The line, not the devices: what they failed meanwhile is not theirs.
+        for (int k = 0; k < RecSlots; ++k)
+            if (suspect_[std::size_t(k)])
+                rec_.RecErrorCount[k] = 0;
+        const TApdComPort& port = replies_.ApdComPort1;
+        waitForLine(
+            QString::fromLatin1(text::LineSilent).arg(state_.ports().device(port.ComNumber())));
+        return;
+    }
+    ++rec_.RecDeviceIndex;
+    advanceToUsedSlot();
+    if (rec_.RecDeviceIndex >= RecSlots)
+        CloseCycle();
+}
+
+void RecorderAcquisition::dropSuspects(int answered) {
+    for (int k = 0; k < RecSlots; ++k) {
+        if (!suspect_[std::size_t(k)])
+            continue;
+        suspect_[std::size_t(k)] = false;
+        if (k != answered && rec_.RecAddress[k] != 0)
+            dropSlot(k);
     }
 }
 

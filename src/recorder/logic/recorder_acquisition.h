@@ -6,6 +6,7 @@
 // it, each with its own RecorderView and RecorderChartLink.
 #include "core/apd_com_port.h"
 #include "core/clock.h"
+#include "core/line_return.h"
 #include "recorder/logic/recorder_chart_link.h"
 #include "recorder/logic/recorder_state.h"
 
@@ -50,6 +51,12 @@ class RecorderView {
     virtual void SetControlEnabled(RecControl control, bool enabled) = 0;
     // A message box with OK: a port that cannot be opened, a line lost.
     virtual void ShowMessage(const QString& text) = 0;
+    // The line was lost after devices had answered through it (or went
+    // silent where the line itself may be at fault): acquisition goes on,
+    // every slot marked as without a reading, until the line answers again.
+    // Told once per loss; the return once, at the first good reply.
+    virtual void ShowLineLost(const QString& text) { SetErrMess(text); }
+    virtual void ShowLineBack(const QString& text) { SetErrMess(text); }
 
     // The value in ComAddr0-ComAddr9 (slot 0-9); 0 leaves the slot unused.
     virtual int ComAddr(int slot) const = 0;
@@ -103,8 +110,14 @@ class RecorderAcquisition {
     std::function<void()> onIdleTimer;
     // After every CloseCycle (a headless face prints the cycle here).
     std::function<void()> onCycleClosed;
-    // Acquisition ended by itself: every slot dropped, or the line lost.
+    // Acquisition ended by itself: every slot dropped, or the line lost
+    // before any device answered.
     std::function<void()> onStopped;
+
+    // The line is lost and waited for (LineLost), the port closed until the
+    // next try (WaitingForLine).
+    bool LineLost() const { return lineReturn_.inLoss(); }
+    bool WaitingForLine() const { return lineReturn_.waiting(); }
 
   private:
     void startAcquisition();
@@ -112,6 +125,20 @@ class RecorderAcquisition {
     void advanceToUsedSlot();
     void sendAfterGap();
     void lineLost(const QString& why);
+    // The slots stay; every period closes a cycle without readings until
+    // the port, tried again after the back-off, answers.
+    void waitForLine(const QString& why);
+    void tryLineAgain();
+    // A silent time-out may be the line's rather than the device's: on a
+    // connection to a device server, and while a lost line is got back.
+    bool lineMayBeAtFault() const;
+    // The slot has no reading in this cycle: the drop marker stands in for it.
+    void markNoReading(int slot);
+    void dropSlot(int slot);
+    // Silent where the line may be at fault: dropped once another slot
+    // answers, and the line taken as lost when every slot is silent.
+    void suspectSlot(int slot);
+    void dropSuspects(int answered);
 
     AppState& state_;
     ReplyGathering& replies_;
@@ -122,6 +149,9 @@ class RecorderAcquisition {
     std::vector<std::uint8_t> sendBuffer_;
     TimerId gapPending_ = 0;
     std::int64_t replyAtMs_ = 0;
+    LineReturn lineReturn_;
+    bool lineWorked_ = false; // a good reply came since Start
+    std::array<bool, RecSlots> suspect_{};
 };
 
 } // namespace zu

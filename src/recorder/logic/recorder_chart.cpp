@@ -274,7 +274,7 @@ void RecorderChart::RebuildScale() {
     }
 
     for (int slot = 0; slot < RecSlots; ++slot) {
-        if (drawn(slot))
+        if (drawn(slot) && s_.ChartRing[slot][start] != ChartErrorMarker)
             s_.LastY[slot] = ValueToY(s_.ChartRing[slot][start]);
         s_.LastY[slot] = clampY(s_.LastY[slot]);
     }
@@ -297,14 +297,19 @@ void RecorderChart::PlotPoint(int k) {
     const int x = g_.xL + s_.ChartX;
     for (int slot = 0; slot < RecSlots; ++slot) {
         const int v = s_.ChartRing[slot][i];
-        if (v == ChartErrorMarker) {
+        const bool noReading = v == ChartErrorMarker;
+        if (noReading) {
             if (!boxesQuiet_)
                 view_.showSlotValue(slot, "Err");
-            s_.RecAddress[slot] = 0;
+            // While acquiring only a dropped slot stops being drawn (it has
+            // no address by then); a slot without a reading while the line
+            // was lost is drawn again once readings come back.
+            if (!s_.RecAcquiring)
+                s_.RecAddress[slot] = 0;
         } else if (!boxesQuiet_) {
             view_.showSlotValue(slot, TenthsText(v));
         }
-        if (drawn(slot)) {
+        if (drawn(slot) && !noReading) {
             const int y = clampY(ValueToY(v));
             canvas_.line(x, s_.LastY[slot], x + 1, y, DeviceColour[slot], 2, PenStyle::Solid);
             s_.LastY[slot] = y;
@@ -317,7 +322,8 @@ void RecorderChart::PlotPoint(int k) {
             canvas_.text(x - 35, g_.yB + 4, time, s_.ForeColour);
         for (int slot = 0; slot < RecSlots; ++slot) {
             const int y = s_.LastY[slot];
-            if (drawn(slot) && y > g_.yT + 2 && y < g_.yB - 16 && s_.ChartX > 20)
+            if (drawn(slot) && s_.ChartRing[slot][i] != ChartErrorMarker && y > g_.yT + 2 &&
+                y < g_.yB - 16 && s_.ChartX > 20)
                 canvas_.text(x - 20, y + 2, TenthsText(s_.ChartRing[slot][i]), DeviceColour[slot]);
         }
     }

@@ -357,6 +357,8 @@ void TPRecord::SampleTimeChange() {
 // --------------------------------------------------------------- RecorderView
 
 void TPRecord::ShowAcquiring(bool on) {
+    if (!on)
+        lineLost_.clear();
     SetWindowColour(BackGndP, on ? QColor(255, 0, 0) : QColor(0, 255, 0));
     StartBt->setText(QString::fromLatin1(on ? text::Stop : text::Start));
     StartBt->setToolTip(QString::fromLatin1(on ? text::EndOfAcquire : text::StartGettingData));
@@ -364,6 +366,16 @@ void TPRecord::ShowAcquiring(bool on) {
 
 void TPRecord::SetErrMess(const QString& text) {
     ErrMess->setText(text);
+}
+
+void TPRecord::ShowLineLost(const QString& text) {
+    lineLost_ = text;
+    SetErrMess(text);
+}
+
+void TPRecord::ShowLineBack(const QString& text) {
+    lineLost_.clear();
+    SetErrMess(text);
 }
 
 void TPRecord::SetLoopCnt(const QString& text) {
@@ -454,6 +466,10 @@ void TPRecord::enableScaleEdits(bool enabled) {
 }
 
 void TPRecord::showPlottedTime(const std::string& text) {
+    if (!lineLost_.isEmpty()) {
+        ErrMess->setText(QString::fromStdString(text) + QStringLiteral("   ") + lineLost_);
+        return;
+    }
     ErrMess->setText(QString::fromStdString(text));
 }
 

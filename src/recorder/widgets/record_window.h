@@ -57,6 +57,8 @@ class TPRecord : public QDialog,
     void PaintAddressBox(int slot, RecAddressColour colour) override;
     void SetControlEnabled(RecControl control, bool enabled) override;
     void ShowMessage(const QString& text) override;
+    void ShowLineLost(const QString& text) override;
+    void ShowLineBack(const QString& text) override;
     int ComAddr(int slot) const override;
     int SampleTime() const override;
 
@@ -130,6 +132,8 @@ class TPRecord : public QDialog,
     QPushButton* StartBt = nullptr;
     QLineEdit* LoopCnt = nullptr;
     QLabel* ErrMess = nullptr;
+    // While the line is lost, its notice stays in ErrMess beside the plotted time.
+    QString lineLost_;
     QComboBox* DisplayMd = nullptr;
     QLineEdit* MaxScale = nullptr;
     QLineEdit* MinScale = nullptr;
