@@ -506,26 +506,21 @@ class TestRecorderChart : public QObject {
         QCOMPARE(jumps, 1);
     }
 
-    void replayedErrorMarkerShowsErrAndStopsTheCurve() {
-        Rig r({0, 1});
-        r.cycle({100, 100});
-        r.cycle({100, 100}, 1);
-        r.state.RecAcquiring = false; // a record file played back: the slot was dropped
-        r.state.ChartRing[1][2] = ChartErrorMarker;
-        r.state.RecSampleCount = 2;
-        r.canvas.ops.clear();
-        r.chart.PlotPoint(2);
-        QCOMPARE(QString::fromStdString(r.view.pv[1]), QString("Err"));
-        QCOMPARE(int(r.state.RecAddress[1]), 0);
-        QCOMPARE(r.canvas.curveSegments(), 1);
+    // A marker is a cycle without a reading: the slot's box says Err and its
+    // curve has no segment there. A dropped slot has markers to the end; one
+    // silent only while the line was lost is drawn again once readings come
+    // back, whether live or played back from its file.
+    void markerLeavesAGapInTheCurve_data() {
+        QTest::addColumn<bool>("acquiring");
+        QTest::newRow("acquiring") << true;
+        QTest::newRow("replaying a record file") << false;
     }
-
-    void markerWhileAcquiringLeavesAGapInTheCurve() {
-        // The cycles recorded while the line was lost: no reading, no segment,
-        // and the curve goes on once readings come back.
+    void markerLeavesAGapInTheCurve() {
+        QFETCH(bool, acquiring);
         Rig r({0, 1});
         r.cycle({100, 100});
         r.cycle({100, 100}, 1);
+        r.state.RecAcquiring = acquiring;
         r.state.ChartRing[1][2] = ChartErrorMarker;
         r.state.RecSampleCount = 2;
         r.canvas.ops.clear();

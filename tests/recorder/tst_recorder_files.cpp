@@ -362,6 +362,28 @@ class TestRecorderFiles : public QObject {
         QCOMPARE(rig.rec.RecFailedAt[1], -1);
     }
 
+    // A recording through a line that was lost for three cycles: markers,
+    // then readings again. The curve goes on after the gap.
+    void aGapInTheRecordingIsNotADrop() {
+        FilesRig rig;
+        const QString f = Write(rig.path("gap.rec"), RecBytes({1}, 1, 10, [](int r, int s) {
+                                    if (s != 0)
+                                        return std::uint16_t(0);
+                                    return std::uint16_t(r >= 3 && r <= 5 ? 0x80A5 : 250);
+                                }));
+        QVERIFY(rig.load(f));
+        std::vector<std::string> shown;
+        rig.replay->PlayBtClick(PlayButton::Play);
+        for (int t = 0; t < 1000 && rig.rec.PlayState == 0; t += 20) {
+            rig.clock.advance(20);
+            shown.push_back(rig.chartView.pv[0]);
+        }
+        QVERIFY(std::count(shown.begin(), shown.end(), "Err") > 0);
+        QCOMPARE(shown.back(), std::string("25.0"));
+        // Records 1, 2 and 6..9 each draw a segment; the gap draws none.
+        QCOMPARE(rig.canvas.curveSegments(), 6);
+    }
+
     void unreadableFilesAreFileErrors_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("shorter than the header") << QByteArray(11, '\1');

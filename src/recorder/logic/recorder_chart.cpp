@@ -301,11 +301,10 @@ void RecorderChart::PlotPoint(int k) {
         if (noReading) {
             if (!boxesQuiet_)
                 view_.showSlotValue(slot, "Err");
-            // While acquiring only a dropped slot stops being drawn (it has
-            // no address by then); a slot without a reading while the line
-            // was lost is drawn again once readings come back.
-            if (!s_.RecAcquiring)
-                s_.RecAddress[slot] = 0;
+            // No segment, but the slot keeps its address: a dropped slot has
+            // markers to the end, while one that was silent only while the
+            // line was lost is drawn again once readings come back, live or
+            // played back.
         } else if (!boxesQuiet_) {
             view_.showSlotValue(slot, TenthsText(v));
         }

@@ -244,7 +244,12 @@ void RecorderReplay::storeRecord(int r, const RecordSample& sample) {
         if (v == ChartErrorMarker) {
             if (rec_.RecFailedAt[s] == -1)
                 rec_.RecFailedAt[s] = r;
-        } else if (r == 0) {
+            continue;
+        }
+        // Readings after markers: the line was lost and came back, and the
+        // slot counts for the scale again.
+        rec_.RecFailedAt[s] = -1;
+        if (r == 0) {
             rec_.DeviceMax[s] = rec_.DeviceMin[s] = v;
         } else {
             rec_.DeviceMax[s] = std::max(rec_.DeviceMax[s], v);
