@@ -26,6 +26,9 @@ TZUCPassword::TZUCPassword(QWidget* parent)
     label2->setObjectName(QStringLiteral("Label2"));
     layout->addWidget(label1);
     layout->addWidget(label2);
+    // Wide enough for the caption beside the title bar's icon and buttons;
+    // the prompt alone would leave the window manager eliding it.
+    label1->setMinimumWidth(label1->fontMetrics().horizontalAdvance(windowTitle()) * 2 + 40);
 
     PassEdit1 = new QLineEdit(this);
     PassEdit1->setObjectName(QStringLiteral("PassEdit1"));
