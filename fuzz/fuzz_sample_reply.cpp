@@ -1,9 +1,10 @@
 // The recorder's acquisition answered by whatever the fuzzer sends: replies
 // built for the request on the line (whole, cut, with a byte changed, a
 // status code or an exception), any bytes in any chunking, both framings,
-// time passing, Start/Stop, closing the window and a lost line. Checks the
-// counts, the dropped slots, the line's owner and that nothing is charted
-// from a status code.
+// time passing, Start/Stop, closing the window and a lost line (waited for
+// and tried again while devices had answered). Checks the counts, the
+// dropped slots, the line's owner and that nothing is charted from a status
+// code.
 #include "core/app_state.h"
 #include "core/codec.h"
 #include "core/reply_gathering.h"
@@ -111,9 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(rec.RecFailedAt[std::size_t(i)] <= rec.RecSampleCount);
             }
         }
+        if (acq.WaitingForLine()) {
+            // A lost line is waited for: the work and the line's owner stay,
+            // the port is closed until the next try.
+            FUZZ_CHECK(rec.RecAcquiring);
+            FUZZ_CHECK(!g.ApdComPort1.Open());
+        }
         if (rec.RecAcquiring) {
             FUZZ_CHECK(state.PortOwner == PortRecorder);
-            FUZZ_CHECK(g.ApdComPort1.Open());
+            FUZZ_CHECK(g.ApdComPort1.Open() || acq.WaitingForLine());
             FUZZ_CHECK(rec.RecSampleCount == cycles);
             FUZZ_CHECK(rec.RecSampleCount >= lastCount);
             FUZZ_CHECK(rec.RecDeviceIndex < RecSlots);
