@@ -117,6 +117,12 @@ void TApdComPort::closeLine() {
         line_->received = nullptr;
         line_->failed = nullptr;
         line_->close();
+        if (inLineCallback_) {
+            // The owner closed the port from its reply handler, which runs
+            // inside the line's receive signal: the line goes once that ends.
+            std::shared_ptr<SerialLine> dead(line_.release());
+            clock_.callAfter(0, [dead] {});
+        }
         line_.reset();
     }
 }
@@ -216,6 +222,19 @@ std::uint8_t TApdComPort::GetChar() {
 }
 
 void TApdComPort::onReceived(const QByteArray& bytes) {
+    struct InLineCallback {
+        TApdComPort& port;
+        std::weak_ptr<bool> alive;
+        bool outer;
+        explicit InLineCallback(TApdComPort& p)
+            : port(p), alive(p.alive_), outer(!p.inLineCallback_) {
+            port.inLineCallback_ = true;
+        }
+        ~InLineCallback() {
+            if (outer && !alive.expired())
+                port.inLineCallback_ = false;
+        }
+    } inCallback(*this);
     // A full input buffer overruns: the bytes that do not fit are lost, as on a UART.
     const std::size_t room = PortBufferSize > input_.size() ? PortBufferSize - input_.size() : 0;
     const std::size_t n = std::min<std::size_t>(room, std::size_t(bytes.size()));

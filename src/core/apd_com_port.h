@@ -125,6 +125,9 @@ class TApdComPort {
     TimerId deliveryPending_ = 0;
     bool inHandler_ = false;
     bool inPutBlock_ = false;
+    // Bytes are being handed up from inside the line's own signal: a close
+    // from the owner's handler must not destroy the line under it.
+    bool inLineCallback_ = false;
     int announcedLeft_ = 0; // bytes GetChar may still take in the running handler
     CommLog* commLog_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 using namespace zu;
+using zu::test::ScriptedLine;
 using zu::test::ScriptedLineFactory;
 
 namespace {
@@ -324,6 +325,41 @@ class TestApdComPort : public QObject {
         QCOMPARE(int(seen.size()), before); // no expiry after the loss
         QVERIFY(!port->PutBlock("x", 1).ok);
         QVERIFY(port->setOpen(true).ok); // re-plugged
+    }
+
+    // An owner that closes the port from its reply handler does so inside the
+    // line's own receive signal (QSerialPort and QTcpSocket go on touching
+    // themselves after it returns): the line must outlive the signal.
+    void closingInsideTheHandlerKeepsTheLineUntilItsSignalEnds() {
+        struct WatchedLine : ScriptedLine {
+            explicit WatchedLine(bool& gone) : gone_(gone) {}
+            ~WatchedLine() override { gone_ = true; }
+            bool& gone_;
+        };
+        struct Factory : LineFactory {
+            bool gone = false;
+            WatchedLine* last = nullptr;
+            std::unique_ptr<SerialLine> create(const QString&) override {
+                auto line = std::make_unique<WatchedLine>(gone);
+                last = line.get();
+                return line;
+            }
+        } factory;
+        TApdComPort p(clock, factory, ports);
+        p.setComNumber(1);
+        QVERIFY(p.setOpen(true).ok);
+        int handled = 0;
+        p.OnTrigger = [&](TApdComPort& port, std::uint16_t, std::uint16_t, std::uint16_t) {
+            ++handled;
+            port.setOpen(false);
+        };
+        factory.last->push("x");
+        QCOMPARE(handled, 1);
+        QVERIFY(!p.Open());
+        QVERIFY(!factory.gone); // still alive as its signal unwinds
+        clock.runDue();
+        QVERIFY(factory.gone);
+        QVERIFY(p.setOpen(true).ok); // and the port opens again
     }
 
     void destroyingThePortInsideItsHandlerIsSafe() {
