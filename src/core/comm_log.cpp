@@ -22,11 +22,14 @@ void CommLog::add(LoggedFrame frame) {
     if (listeners_.empty())
         return;
     ++notifying_;
-    // Listeners added meanwhile hear from the next frame on.
+    // Listeners added meanwhile hear from the next frame on. Each call works on
+    // copies: a listener may unlisten (destroying its own closure), listen
+    // (moving the list) or add a frame (moving the ring) from inside the call.
+    const LoggedFrame added = ring_[slot];
     const std::size_t n = listeners_.size();
     for (std::size_t i = 0; i < n; ++i)
-        if (listeners_[i].fn)
-            listeners_[i].fn(ring_[slot]);
+        if (const Listener fn = listeners_[i].fn)
+            fn(added);
     if (--notifying_ == 0)
         std::erase_if(listeners_, [](const Entry& e) { return !e.fn; });
 }

@@ -57,7 +57,8 @@ class CommLog {
     void clear();
 
     // Called for every frame added, on the thread that adds it; a listener
-    // may unlisten itself, or another, from inside the call.
+    // may unlisten itself or another, listen, or add a frame from inside the
+    // call.
     using Listener = std::function<void(const LoggedFrame&)>;
     int listen(Listener listener);
     void unlisten(int id);

@@ -90,6 +90,34 @@ class TestCommLog : public QObject {
         QCOMPARE(a, (std::vector<std::uint64_t>{1, 2}));
         QCOMPARE(b, (std::vector<std::uint64_t>{1, 2, 3, 4}));
     }
+
+    // A listener that logs a frame itself (and listens anew) while it is told
+    // of one: the frame it was given stays the one it was given, though the
+    // ring of one has moved on under it.
+    void listenerThatAddsAFrame() {
+        VirtualClock clock;
+        CommLog log(clock, 1);
+        std::vector<std::uint64_t> seen;
+        std::vector<std::uint64_t> late;
+        bool nested = false;
+        log.listen([&](const LoggedFrame& f) {
+            const std::uint64_t before = f.number;
+            if (!nested) {
+                nested = true;
+                log.listen([&](const LoggedFrame& g) { late.push_back(g.number); });
+                log.add(Frame(9));
+                nested = false;
+            }
+            QCOMPARE(f.number, before);
+            QCOMPARE(f.bytes, Frame(std::uint8_t(before == 1 ? 1 : 9)).bytes);
+            seen.push_back(f.number);
+        });
+        log.add(Frame(1));
+        QCOMPARE(seen, (std::vector<std::uint64_t>{2, 1}));
+        QCOMPARE(late, (std::vector<std::uint64_t>{2}));
+        QCOMPARE(log.size(), std::size_t(1));
+        QCOMPARE(log.at(0).number, std::uint64_t(2));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCommLog)
