@@ -535,6 +535,26 @@ class TestRecorderChart : public QObject {
         QCOMPARE(r.canvas.curveSegments(), 2);
     }
 
+    // No reading in the first cycle: the range starts at the first reading,
+    // not at what an earlier run left in it.
+    void aGapInTheFirstCycleLeavesNoStaleRange() {
+        Rig r({0, 1});
+        r.state.DeviceMax[1] = 9999;
+        r.state.DeviceMin[1] = -9999;
+        r.state.RecDeviceIndex = 0;
+        r.chart.StoreChartValue(100);
+        r.chart.StoreChartError(1);
+        r.chart.StoreChartTime(12, 0, 0, 0);
+        r.state.CountIsNewest = true;
+        r.chart.PlotLatest();
+        r.state.CountIsNewest = false;
+        ++r.state.RecSampleCount;
+        r.cycle({100, 250}, 1);
+        r.cycle({100, 260}, 2);
+        QCOMPARE(r.state.DeviceMax[1], 260);
+        QCOMPARE(r.state.DeviceMin[1], 250);
+    }
+
     void navyBackgroundTurnsAxesGridAndLabelsWhite() {
         Rig r;
         r.state.DeviceMax[0] = 20;

@@ -384,6 +384,25 @@ class TestRecorderFiles : public QObject {
         QCOMPARE(rig.canvas.curveSegments(), 6);
     }
 
+    // The line was away for the first records: the slot's range starts at its
+    // first reading, whatever an earlier replay left.
+    void aGapAtTheStartLeavesNoStaleRange() {
+        FilesRig rig;
+        rig.rec.DeviceMax[0] = 9999;
+        rig.rec.DeviceMin[0] = -9999;
+        const QString f = Write(rig.path("late.rec"), RecBytes({1}, 1, 6, [](int r, int s) {
+                                    if (s != 0)
+                                        return std::uint16_t(0);
+                                    return std::uint16_t(r < 3 ? 0x80A5 : 250 + r);
+                                }));
+        QVERIFY(rig.load(f));
+        rig.replay->PlayBtClick(PlayButton::Play);
+        for (int t = 0; t < 1000 && rig.rec.RecSampleCount < 5; t += 20)
+            rig.clock.advance(20);
+        QCOMPARE(rig.rec.DeviceMax[0], 254);
+        QCOMPARE(rig.rec.DeviceMin[0], 253);
+    }
+
     void unreadableFilesAreFileErrors_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("shorter than the header") << QByteArray(11, '\1');

@@ -162,6 +162,12 @@ void RecorderChart::StoreChartError(int slot) {
     if (g_.ChartWidth <= 0 || slot < 0 || slot >= RecSlots)
         return;
     s_.ChartRing[slot][ringIndex(s_.RecSampleCount)] = ChartErrorMarker;
+    if (s_.RecSampleCount == 0) {
+        // No reading in the first cycle (the line was away): the range starts
+        // at the slot's first reading, not at what an earlier run left.
+        s_.DeviceMax[slot] = -32767;
+        s_.DeviceMin[slot] = 32767;
+    }
 }
 
 void RecorderChart::DrawChartFrame() {

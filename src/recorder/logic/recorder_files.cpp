@@ -241,6 +241,12 @@ void RecorderReplay::storeRecord(int r, const RecordSample& sample) {
         const auto s = std::size_t(i);
         const int v = ChartValue(sample.value[s]);
         rec_.ChartRing[s][at] = v;
+        if (r == 0) {
+            // The range starts at the slot's first reading, which a gap at the
+            // start of the recording may put after record 0.
+            rec_.DeviceMax[s] = -32767;
+            rec_.DeviceMin[s] = 32767;
+        }
         if (v == ChartErrorMarker) {
             if (rec_.RecFailedAt[s] == -1)
                 rec_.RecFailedAt[s] = r;
@@ -249,12 +255,8 @@ void RecorderReplay::storeRecord(int r, const RecordSample& sample) {
         // Readings after markers: the line was lost and came back, and the
         // slot counts for the scale again.
         rec_.RecFailedAt[s] = -1;
-        if (r == 0) {
-            rec_.DeviceMax[s] = rec_.DeviceMin[s] = v;
-        } else {
-            rec_.DeviceMax[s] = std::max(rec_.DeviceMax[s], v);
-            rec_.DeviceMin[s] = std::min(rec_.DeviceMin[s], v);
-        }
+        rec_.DeviceMax[s] = std::max(rec_.DeviceMax[s], v);
+        rec_.DeviceMin[s] = std::min(rec_.DeviceMin[s], v);
     }
 }
 
