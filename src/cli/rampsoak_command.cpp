@@ -201,8 +201,9 @@ int Transfer(const QString& verb, const QStringList& args, QTextStream& out, QTe
                     return false;
                 if (!t.progress.note.empty())
                     err << "zucomm rampsoak read: note: " << Q(t.progress.note) << '\n';
-                if (!SaveRampSoakFile(path, t.program)) {
-                    run.end(ExitOutput, QStringLiteral("%1: %2").arg(path, text::FailToSaveFile));
+                if (QString why; !SaveRampSoakFile(path, t.program, &why)) {
+                    run.end(ExitOutput,
+                            QStringLiteral("%1: %2 (%3)").arg(path, text::FailToSaveFile, why));
                     return true;
                 }
                 finish(

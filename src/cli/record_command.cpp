@@ -228,10 +228,8 @@ int RunRecord(const QStringList& args, QTextStream& out, QTextStream& err) {
         QString line = TimeText(clock.timeOfDay());
         for (int i = 0; i < given.size(); ++i) {
             const auto s = std::size_t(i);
-            const std::uint16_t v = closed.value[s];
             line += QLatin1Char(' ') + QString::number(addresses[s]) + QLatin1Char('=') +
-                    (v == RecordErrorValue ? QStringLiteral("Err")
-                                           : QString::number(std::int16_t(v) / 10.0, 'f', 1));
+                    QString::fromStdString(RecordValueText(closed.value[s]));
         }
         out << line << '\n';
         if (const QString problem = OutputProblem(out); !problem.isEmpty())

@@ -109,13 +109,6 @@ bool RampSoakInRange(const RampSoakProgram& p) {
                        [&](int t) { return within(t, RampSoakMaxStepTime); });
 }
 
-// The sign is shown for -0.9..-0.1 too, which a truncating division by ten
-// would lose.
-std::string RampSoakSetValueText(int tenths) {
-    const int a = std::abs(tenths);
-    return (tenths < 0 ? "-" : "") + std::to_string(a / 10) + '.' + std::to_string(a % 10);
-}
-
 std::string RampSoakTimeText(int minutes) {
     return codec::FormatDigits(minutes / 60, 2) + ':' + codec::FormatDigits(minutes % 60, 2);
 }
@@ -172,17 +165,22 @@ RampSoakFileStatus LoadRampSoakFile(const QString& path, RampSoakProgram* progra
         program);
 }
 
-bool SaveRampSoakFile(const QString& path, const RampSoakProgram& program) {
+bool SaveRampSoakFile(const QString& path, const RampSoakProgram& program, QString* why) {
     const auto bytes = EncodeRampSoakFile(program);
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
+    const auto fail = [&] {
+        if (why)
+            *why = f.errorString();
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        return fail();
     if (f.write(reinterpret_cast<const char*>(bytes.data()), RampSoakFileSize) !=
         RampSoakFileSize) {
         f.cancelWriting();
-        return false;
+        return fail();
     }
-    return f.commit();
+    return f.commit() || fail();
 }
 
 } // namespace zu

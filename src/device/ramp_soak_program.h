@@ -65,9 +65,8 @@ int ClampRampSoakHeader(RampSoakProgram* program);
 // only the controller's own limits bound).
 bool RampSoakInRange(const RampSoakProgram& program);
 
-// The table's texts of a step's set value ("123.4", "-2.5", "-0.5"), a step
-// time ("01:30") and a link ("Pattern 3", "Prog End").
-std::string RampSoakSetValueText(int tenths);
+// The table's texts of a step time ("01:30") and a link ("Pattern 3",
+// "Prog End"); set values are TenthsText ("123.4", "-0.5").
 std::string RampSoakTimeText(int minutes);
 std::string RampSoakLinkText(int link);
 
@@ -84,6 +83,6 @@ std::array<std::uint8_t, RampSoakFileSize> EncodeRampSoakFile(const RampSoakProg
 RampSoakFileStatus ParseRampSoakFile(std::span<const std::uint8_t> file, RampSoakProgram* program);
 RampSoakFileStatus LoadRampSoakFile(const QString& path, RampSoakProgram* program);
 // Replaces the file atomically; false when it could not be written.
-bool SaveRampSoakFile(const QString& path, const RampSoakProgram& program);
+bool SaveRampSoakFile(const QString& path, const RampSoakProgram& program, QString* why = nullptr);
 
 } // namespace zu

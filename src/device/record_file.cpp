@@ -1,5 +1,6 @@
 #include "device/record_file.h"
 
+#include "core/chart_scale.h"
 #include "core/texts.h"
 
 #include <QBuffer>
@@ -272,10 +273,7 @@ RecordWindow RecordFileReader::read(std::int64_t first, int max) {
 std::string RecordValueText(std::uint16_t raw) {
     if (raw == RecordErrorValue)
         return "Err";
-    const int tenths = std::int16_t(raw);
-    const int a = tenths < 0 ? -tenths : tenths;
-    std::string s = tenths < 0 ? "-" : "";
-    return s + std::to_string(a / 10) + '.' + char('0' + a % 10);
+    return TenthsText(std::int16_t(raw));
 }
 
 std::string RecordCsvHeader(const RecFileHeader& header) {

@@ -1,5 +1,6 @@
 // The ramp/soak program's registers, its decode from the read-back images and
 // the .r$s file, against byte positions written out here by hand.
+#include "core/chart_scale.h"
 #include "device/ramp_soak_program.h"
 #include "support/files_as_nobody.h"
 
@@ -98,7 +99,7 @@ class TestRampSoakProgram : public QObject {
         QCOMPARE(p.PatternLink[0], 8);
         QCOMPARE(p.PatternLink[7], 1);
         QCOMPARE(p.StepSetValue[6], -100);
-        QCOMPARE(QString::fromStdString(RampSoakSetValueText(p.StepSetValue[6])), "-10.0");
+        QCOMPARE(QString::fromStdString(TenthsText(p.StepSetValue[6])), "-10.0");
         QCOMPARE(p.StepTime[6], 900);
         QCOMPARE(p.StepSetValue[63], 1234);
         QCOMPARE(p.StepSetValue[0], 0);
@@ -135,7 +136,7 @@ class TestRampSoakProgram : public QObject {
         QFETCH(QString, setValue);
         QFETCH(int, minutes);
         QFETCH(QString, time);
-        QCOMPARE(QString::fromStdString(RampSoakSetValueText(tenths)), setValue);
+        QCOMPARE(QString::fromStdString(TenthsText(tenths)), setValue);
         QCOMPARE(QString::fromStdString(RampSoakTimeText(minutes)), time);
     }
 
@@ -235,7 +236,9 @@ class TestRampSoakProgram : public QObject {
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         {
             test::FilesAsNobodyWhenRoot nobody;
-            QVERIFY(!SaveRampSoakFile(path, Sample()));
+            QString why;
+            QVERIFY(!SaveRampSoakFile(path, Sample(), &why));
+            QVERIFY(!why.isEmpty()); // the system's reason, for the user
         }
         QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                       QFileDevice::ExeOwner));

@@ -287,7 +287,11 @@ class TestRampSoakWindow : public QObject {
         const QString nowhere = dir.filePath("no/such/folder/kiln.r$s");
         d.pushFileName(nowhere);
         rig.press("SaveFBt");
-        QCOMPARE(d.shown().back().text, nowhere + QStringLiteral(": Fail to save file"));
+        // ...with what the system said of it
+        QVERIFY2(
+            d.shown().back().text.startsWith(nowhere + QStringLiteral(": Fail to save file (")),
+            qPrintable(d.shown().back().text));
+        QVERIFY(d.shown().back().text.size() > nowhere.size() + 22);
         QCOMPARE(d.shown().back().caption, QStringLiteral("File Error"));
         QVERIFY(!QFile::exists(nowhere));
         QCOMPARE(d.unscripted(), 0);

@@ -1,5 +1,6 @@
 #include "rampsoak/logic/ramp_soak_editor.h"
 
+#include "core/chart_scale.h"
 #include "core/codec.h"
 #include "core/texts.h"
 
@@ -139,7 +140,7 @@ void RampSoakEditor::apply() {
     case RampSoakCellKind::SetValue: {
         const long long v = codec::ParseScaled(view_.spEdit(), 1);
         if (v < kLowestSetValue || v > kHighestSetValue) {
-            view_.setSpEdit(RampSoakSetValueText(program_.StepSetValue[step]));
+            view_.setSpEdit(TenthsText(program_.StepSetValue[step]));
             view_.redrawCurve();
             return;
         }

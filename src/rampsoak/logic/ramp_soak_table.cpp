@@ -1,5 +1,6 @@
 #include "rampsoak/logic/ramp_soak_table.h"
 
+#include "core/chart_scale.h"
 #include "core/texts.h"
 
 namespace zu {
@@ -55,7 +56,7 @@ std::string RampSoakCellText(const RampSoakProgram& p, int col, int row) {
     case RampSoakCellKind::Link:
         return RampSoakLinkText(p.PatternLink[pattern]);
     case RampSoakCellKind::SetValue:
-        return RampSoakSetValueText(p.StepSetValue[step]);
+        return TenthsText(p.StepSetValue[step]);
     case RampSoakCellKind::Time:
         return RampSoakTimeText(p.StepTime[step]);
     case RampSoakCellKind::None:

@@ -1,5 +1,6 @@
 #include "rampsoak/widgets/ramp_soak_window.h"
 
+#include "core/chart_scale.h"
 #include "core/texts.h"
 #include "device/parameter_image.h"
 #include "monitor/logic/monitor_engine.h"
@@ -138,8 +139,8 @@ void TRampSoak::buildTable() {
     const int nameWidth =
         std::max(kNameColumnWidth, fm.horizontalAdvance(q(RampSoakHeadingText(0, 17))) + pad);
     int patternWidth = kPatternColumnWidth;
-    for (const std::string& widest : {RampSoakHeadingText(8, 0), RampSoakLinkText(RampSoakProgEnd),
-                                      RampSoakSetValueText(-10000)})
+    for (const std::string& widest :
+         {RampSoakHeadingText(8, 0), RampSoakLinkText(RampSoakProgEnd), TenthsText(-10000)})
         patternWidth = std::max(patternWidth, fm.horizontalAdvance(q(widest)) + pad);
     const int rowHeight = std::max(kRowHeight, fm.height() + 6);
     h->setDefaultSectionSize(patternWidth);
@@ -283,8 +284,9 @@ void TRampSoak::SaveFBtClick() {
     if (QFileInfo::exists(path) &&
         !dialogs_.confirmOkCancel(this, q(text::OverWriteFile) + QFileInfo(path).fileName()))
         return;
-    if (!SaveRampSoakFile(path, editor_.program()))
-        dialogs_.message(this, QStringLiteral("%1: %2").arg(path, q(text::FailToSaveFile)),
+    if (QString why; !SaveRampSoakFile(path, editor_.program(), &why))
+        dialogs_.message(this,
+                         QStringLiteral("%1: %2 (%3)").arg(path, q(text::FailToSaveFile), why),
                          q(text::CaptionFileError));
 }
 
