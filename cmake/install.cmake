@@ -42,7 +42,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "zucomm talks to the ZU series of panel temperature controllers over one RS-232 or RS-485\n"
     "line in Modbus ASCII or RTU: it finds them on the line, changes their address and line\n"
     "settings, watches up to four live, reads and writes their parameters and records process\n"
-    "values. It comes with zusim, simulated controllers on a pseudo-terminal.")
+    "values, also through serial device servers (tcp://host:port). It comes with zusim, simulated\n"
+    "controllers on a pseudo-terminal or a loopback TCP port.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)

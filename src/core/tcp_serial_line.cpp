@@ -27,7 +27,7 @@ TcpSerialLine::~TcpSerialLine() {
     socket_.abort();
 }
 
-bool TcpSerialLine::open(const LineSettings& settings, QString* error) {
+bool TcpSerialLine::open(const LineSettings&, QString* error) {
     QString why;
     const auto address = ParseNetworkDevice(device_, &why);
     if (!address) {
@@ -36,7 +36,6 @@ bool TcpSerialLine::open(const LineSettings& settings, QString* error) {
     }
     address_ = *address;
     shown_ = QStringLiteral("The device server at %1").arg(address_.shown());
-    settings_ = settings;
     lastError_.clear();
     open_ = true;
     // A refusal on this very host can come back before connectToHost returns.

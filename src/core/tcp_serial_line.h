@@ -33,7 +33,9 @@ class TcpSerialLine : public QObject, public SerialLine {
     bool open(const LineSettings& settings, QString* error) override;
     void close() override;
     bool isOpen() const override { return open_; }
-    void applySettings(const LineSettings& settings) override { settings_ = settings; }
+    // The device server's own serial port is set on the server, not over
+    // this connection: the settings only time the frames, above the line.
+    void applySettings(const LineSettings&) override {}
     bool write(const QByteArray& bytes) override;
     QString deviceName() const override { return device_; }
 
@@ -50,7 +52,6 @@ class TcpSerialLine : public QObject, public SerialLine {
     Clock& clock_;
     NetworkAddress address_;
     QString shown_; // "The device server at 10.0.0.50:4001"
-    LineSettings settings_{};
     QTcpSocket socket_;
     bool open_ = false;
     QByteArray unsent_; // written while connecting
