@@ -4,6 +4,7 @@
 // polling engine from the simulated controllers on virtual time.
 #include "engine_rig.h"
 #include "monitor/logic/trend_chart.h"
+#include "support/pluggable_lines.h"
 #include "support/recording_canvas.h"
 #include "trend_fakes.h"
 
@@ -99,6 +100,8 @@ class TestTrendChart : public QObject {
     void viewSwitching();
     void noSlotLeftStopsTimer1();
     void engineFeedsTheRingsFromTheSimulatedLine();
+    void lostLineLeavesGapsUntilTheControllerAnswers();
+    void slowPollKeepsItsReadings();
 };
 
 void TestTrendChart::geometry_data() {
@@ -527,6 +530,103 @@ void TestTrendChart::engineFeedsTheRingsFromTheSimulatedLine() {
     rig.engine->RunBt0Click(1);
     rig.engine->RunBt0Click(1);
     QCOMPARE(chart.ring(1).writePosition, 0);
+    rig.engine->setTrendHooks(nullptr);
+}
+
+// While the line is lost nothing is read: the curve breaks off rather than
+// drawing the last PV flat for the whole outage, and goes on once the
+// controller answers again.
+void TestTrendChart::lostLineLeavesGapsUntilTheControllerAnswers() {
+    VirtualClock clock;
+    auto bus = std::make_shared<sim::Bus>(clock);
+    bus->addDevice('B', 1);
+    PluggableLines lines(clock, bus);
+    PortDirectory ports;
+    ports.set(1, QStringLiteral("/dev/ttyUSB0"));
+    AppState app(clock, lines, ports);
+    app.ScaleWidth = 808;
+    app.Com = ComSetting{1, 9600, 7, 1, 1, false};
+    RecordingMonitorView monitorView;
+    MonitorEngine engine(app, monitorView);
+    RecordingCanvas canvas;
+    FakeTrendView view;
+    TrendChart chart(engine.model(), canvas, view);
+    chart.SetGeometry(808);
+    engine.setTrendHooks(&chart);
+    engine.FormShow();
+    engine.RunBt0Click(0);
+    std::vector<bool> lostAt; // per sample: the line was lost when it was taken
+    auto seconds = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            clock.advance(1000);
+            chart.Timer1Timer();
+            lostAt.push_back(engine.LineLost());
+        }
+    };
+    seconds(10);
+    const TrendRing& r = chart.ring(0);
+    QCOMPARE(r.samples[9], engine.model().deviceSlots[0].PvValue);
+    QVERIFY(r.samples[9] != NoReading);
+
+    lines.unplug();
+    seconds(20);
+    QVERIFY(engine.LineLost());
+    lines.plugIn();
+    seconds(25);
+    QVERIFY(!engine.LineLost());
+    QCOMPARE(monitorView.count("lineback"), 1);
+
+    int gaps = 0;
+    for (std::size_t k = 0; k < lostAt.size(); ++k) {
+        if (!lostAt[k])
+            continue;
+        QVERIFY2(r.samples[k] == NoReading, qPrintable(QString::number(k)));
+        ++gaps;
+    }
+    QVERIFY(gaps >= 20);
+    for (std::size_t k = lostAt.size() - 5; k < lostAt.size(); ++k)
+        QVERIFY2(r.samples[k] != NoReading, qPrintable(QString::number(k)));
+    engine.setTrendHooks(nullptr);
+}
+
+// At 1200 baud a status cycle of four controllers takes longer than the
+// second between samples, so most samples find no new PV: they keep the
+// last reading rather than turning a healthy line into gaps.
+void TestTrendChart::slowPollKeepsItsReadings() {
+    Rig rig(true, Via::Sim, 1200);
+    for (int a = 1; a <= 4; ++a)
+        rig.device('B', a);
+    RecordingCanvas canvas;
+    FakeTrendView view;
+    TrendChart chart(rig.engine->model(), canvas, view);
+    chart.SetGeometry(808);
+    rig.engine->setTrendHooks(&chart);
+    rig.setAddresses({1, 2, 3, 4});
+    for (int slot = 0; slot < SlotCount; ++slot)
+        rig.engine->RunBt0Click(slot);
+    const MonitorModel& m = rig.engine->model();
+    QVERIFY(rig.clock.advanceUntil(
+        [&] {
+            return std::all_of(m.deviceSlots.begin(), m.deviceSlots.end(),
+                               [](const DeviceSlot& s) { return s.PvReadings > 0; });
+        },
+        30000));
+    int unread = 0; // samples that found no new PV
+    std::array<std::uint32_t, SlotCount> readings{};
+    for (int slot = 0; slot < SlotCount; ++slot)
+        readings[std::size_t(slot)] = m.deviceSlots[std::size_t(slot)].PvReadings;
+    for (int k = 0; k < 30; ++k) {
+        QVERIFY(RunChecked(rig, 1000));
+        chart.Timer1Timer();
+        for (int slot = 0; slot < SlotCount; ++slot) {
+            const DeviceSlot& s = m.deviceSlots[std::size_t(slot)];
+            unread += s.PvReadings == readings[std::size_t(slot)];
+            readings[std::size_t(slot)] = s.PvReadings;
+            QCOMPARE(chart.ring(slot).samples[std::size_t(k)], s.PvValue);
+        }
+    }
+    QVERIFY2(unread > 30, qPrintable(QString::number(unread)));
+    QCOMPARE(rig.engine->ConnectedCount(), 4);
     rig.engine->setTrendHooks(nullptr);
 }
 

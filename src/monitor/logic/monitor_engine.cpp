@@ -507,6 +507,8 @@ void MonitorEngine::waitForLine(const QString& why) {
         answered_[std::size_t(i)] = false;
         view_.colourStatusLamp(i, Colour::Grey);
     }
+    if (trend_)
+        trend_->LineLost();
     if (lineReturn_.lost([this] { tryLineAgain(); }))
         view_.showLineWaiting(why.toStdString());
 }

@@ -179,6 +179,9 @@ class TrendHooks {
     virtual ~TrendHooks() = default;
     // A slot connected or its address changed: its ring starts again.
     virtual void ClearSlotSampling(int slot) = 0;
+    // The line is lost: the PVs the slots hold are of before, and no slot
+    // has a reading until it answers again.
+    virtual void LineLost() {}
     // The window is shown: all chart state cleared.
     virtual void ClearTrend() = 0;
 };

@@ -72,7 +72,7 @@ void TrendChart::ClearSlotSampling(int slot) {
     r = TrendRing{};
     r.samples.assign(std::size_t(g_.samplesShown), NoReading);
     // A reading counts once the device now behind the slot has answered.
-    r.readingsAtStart = model_.deviceSlots[std::size_t(slot)].PvReadings;
+    r.staleReadings = model_.deviceSlots[std::size_t(slot)].PvReadings;
     if (slot == drawnSlot_) {
         drawnSlot_ = NoSlot;
         if (viewOn() && slot == model_.SelectedSlot)
@@ -85,11 +85,16 @@ void TrendChart::ClearTrend() {
         TrendRing& r = rings_[std::size_t(i)];
         r = TrendRing{};
         r.samples.assign(std::size_t(g_.samplesShown), NoReading);
-        r.readingsAtStart = model_.deviceSlots[std::size_t(i)].PvReadings;
+        r.staleReadings = model_.deviceSlots[std::size_t(i)].PvReadings;
     }
     drawnSlot_ = NoSlot;
     scaled_ = false;
     hasLast_ = false;
+}
+
+void TrendChart::LineLost() {
+    for (int i = 0; i < SlotCount; ++i)
+        rings_[std::size_t(i)].staleReadings = model_.deviceSlots[std::size_t(i)].PvReadings;
 }
 
 void TrendChart::Timer1Timer() {
@@ -124,7 +129,7 @@ void TrendChart::sample(int slot) {
     TrendRing& r = rings_[std::size_t(slot)];
     const DeviceSlot& s = model_.deviceSlots[std::size_t(slot)];
     const bool reading =
-        s.PvReadings != r.readingsAtStart && s.PvErrorCode == 0 && !IsStatusWord(s.PvValue);
+        s.PvReadings != r.staleReadings && s.PvErrorCode == 0 && !IsStatusWord(s.PvValue);
     const std::int32_t v = reading ? s.PvValue : NoReading;
 
     int p = r.writePosition;

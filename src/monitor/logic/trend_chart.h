@@ -30,9 +30,9 @@ struct TrendGeometry {
     static TrendGeometry ForWidth(int W);
 };
 
-// A ring entry that holds no temperature: no reading since the ring started,
-// or the controller reported a PV status (sensor break...). It is drawn as a
-// gap and left out of the scale.
+// A ring entry that holds no temperature: no reading since the ring started
+// or the line was lost, or the controller reported a PV status (sensor
+// break...). It is drawn as a gap and left out of the scale.
 inline constexpr std::int32_t NoReading = std::numeric_limits<std::int32_t>::min();
 
 // One slot's samples.
@@ -46,7 +46,10 @@ struct TrendRing {
     bool filledNow = false;            // the last sample is the one that filled the ring
     bool hasRange = false;             // maximum and minimum hold a reading
     std::int32_t maximum = 0, minimum = 0;
-    std::uint32_t readingsAtStart = 0; // the slot's PvReadings when the ring started
+    // The slot's PvReadings when the ring started or the line was last lost:
+    // its PV is a reading once more have come. A slot not read again within
+    // the second (a slow line, a long cycle) keeps its reading meanwhile.
+    std::uint32_t staleReadings = 0;
 
     // There is a sample at x > left to draw.
     bool drawable() const { return wrapped || newest >= 1; }
@@ -88,6 +91,7 @@ class TrendChart : public TrendHooks {
     // --- TrendHooks ---
     void ClearSlotSampling(int slot) override;
     void ClearTrend() override;
+    void LineLost() override;
 
     // --- state, for the window and tests ---
     const TrendRing& ring(int slot) const { return rings_[std::size_t(slot)]; }
