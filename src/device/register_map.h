@@ -131,6 +131,10 @@ inline constexpr std::uint16_t PasswordKey1 = 0x106B;   // also the lock command
 inline constexpr std::uint16_t KeyEnable1 = 0x106E;     // .. 0x1070
 inline constexpr std::uint16_t ProgramDisplay = 0x4762; // .. 0x4766, kind 8
 
+// The family-C keys and their enables: written only by the security box.
+constexpr bool IsSecurityRegister(std::uint16_t reg) {
+    return reg >= PasswordKey1 && reg <= KeyEnable1 + 2;
+}
 constexpr std::uint16_t UnlockRegister(std::uint8_t family) {
     return family == 'A' ? 0x471B : 0x472A;
 }

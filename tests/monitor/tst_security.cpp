@@ -88,6 +88,8 @@ class TestSecurity : public QObject {
     void keyListChangeAsksForTheKey();
     void keyAskedForOneControllerIsNotSentToAnother();
     void selectionChangeDropsAQueuedSecurityWrite();
+    void parameterWriteWhileAKeyListIsOpen_data();
+    void parameterWriteWhileAKeyListIsOpen();
     void hiddenModeEnds_data();
     void hiddenModeEnds();
 };
@@ -345,6 +347,39 @@ void TestSecurity::selectionChangeDropsAQueuedSecurityWrite() {
     const std::size_t start = s.rig.wire.size();
     s.run(3000);
     QCOMPARE(s.writes(start), std::vector<std::string>{});
+}
+
+// Opening a key list holds the security box, but a parameter write queued
+// at that moment is still a parameter write: its echo is compared and told
+// to the editing, and the device is not identified again as after a key.
+void TestSecurity::parameterWriteWhileAKeyListIsOpen_data() {
+    QTest::addColumn<bool>("closedBeforeTheWriteLeaves");
+    QTest::newRow("list open until the echo") << false;
+    QTest::newRow("list closed while the write waits") << true;
+}
+
+void TestSecurity::parameterWriteWhileAKeyListIsOpen() {
+    QFETCH(bool, closedBeforeTheWriteLeaves);
+    SecurityRig s;
+    s.connect();
+    EngineRequests& q = s.rig.engine->requests();
+    const std::size_t start = s.rig.wire.size();
+    q.PendingRegister = 0x4701;
+    q.PendingValue = 500;
+    q.WritePending = true;
+    s.security.Pass3DropDown();
+    if (closedBeforeTheWriteLeaves)
+        s.security.Pass1CloseUp(1, 1);
+    s.run(3000);
+    QCOMPARE(s.writes(start), std::vector<std::string>{"01 06 4701 01F4"});
+    QCOMPARE(s.rig.view.count("write written"), 1);
+    const std::vector<std::string> next = s.after(0x4701, start);
+    QVERIFY(std::find(next.begin(), next.end(), "01 67 0012 0003") == next.end());
+    QCOMPARE(q.LockCommandPending, !closedBeforeTheWriteLeaves);
+    s.security.Pass1CloseUp(1, 1);
+    QVERIFY(!q.LockCommandPending);
+    QCOMPARE(s.dialogs, 0);
+    QVERIFY(s.notices.isEmpty());
 }
 
 void TestSecurity::hiddenModeEnds_data() {

@@ -381,7 +381,13 @@ void MonitorEngine::highlight(int slot, bool on) {
 
 bool MonitorEngine::editingWriteQueued() const {
     const EngineRequests& q = model_.req;
-    return q.WritePending && !q.DownloadActive && !q.RampSoakWriteActive && !q.LockCommandPending;
+    return q.WritePending && !q.DownloadActive && !q.RampSoakWriteActive &&
+           !regmap::IsSecurityRegister(q.PendingRegister);
+}
+
+bool MonitorEngine::securityWriteInFlight() const {
+    return model_.req.LockCommandPending && inFlight_.request.function == 0x06 &&
+           regmap::IsSecurityRegister(inFlight_.request.reg);
 }
 
 void MonitorEngine::applyFamilyLayout() {
@@ -441,7 +447,7 @@ void MonitorEngine::onLineLost(const QString& why) {
         if (writeInFlight && q.WritePending && !q.UnlockPending) {
             if (editingWriteQueued())
                 view_.showWriteOutcome(WriteOutcome::Unconfirmed, {});
-            if (q.LockCommandPending) {
+            if (securityWriteInFlight()) {
                 q.LockCommandPending = false;
                 q.ReidentifySelected = true;
             }

@@ -149,6 +149,8 @@ class MonitorEngine {
     void showError(const std::string& text);
     // A write of the user's is queued (not a transfer step or a security command).
     bool editingWriteQueued() const;
+    // The write awaiting its reply is a key or lock command of the security box.
+    bool securityWriteInFlight() const;
     // The selection highlight; a slot that has not answered yet keeps its lamp off.
     void highlight(int slot, bool on);
 

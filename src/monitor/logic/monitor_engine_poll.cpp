@@ -351,7 +351,7 @@ void MonitorEngine::handleWriteReply(const CheckedReply& r) {
     EngineRequests& q = model_.req;
     const bool editing = editingWriteQueued();
     const DeviceSlot* sel = model_.selected();
-    if (sel && sel->Family == 'C' && q.LockCommandPending) {
+    if (sel && sel->Family == 'C' && securityWriteInFlight()) {
         // The answer to a security write, whatever it holds.
         q.LockCommandPending = false;
         q.WritePending = false;
@@ -453,7 +453,7 @@ void MonitorEngine::failureHandling(int function, int exceptionCode, const char*
             showError(std::string(write ? zu::text::WriteErrorPrefix : zu::text::ReadErrorPrefix) +
                       codec::ExceptionMessage(exceptionCode));
             if (readErrorCount_ > 3 || writeErrorCount_ > 3) {
-                const bool securityWrite = q.LockCommandPending && q.WritePending;
+                const bool securityWrite = q.WritePending && securityWriteInFlight();
                 q.UnlockPending = q.WritePending = false;
                 if (securityWrite) {
                     q.LockCommandPending = false;

@@ -89,6 +89,13 @@ struct EngineRequests {
     bool DownloadActive = false;
     bool BroadcastMode = false;
     int DownloadStep = 0;
+
+    // The queued write is the security box's key or lock command. An open
+    // key list sets LockCommandPending too, before any key is typed, so the
+    // register tells a parameter write queued meanwhile apart.
+    bool securityWriteQueued() const {
+        return WritePending && LockCommandPending && regmap::IsSecurityRegister(PendingRegister);
+    }
 };
 
 struct MonitorModel {

@@ -138,7 +138,7 @@ void MonitorSecurity::Pass1CloseUp(int tag, int item) {
     }
     // Nothing chosen; a key already on its way keeps the device's answer
     // taken as the answer to it.
-    if (!q.WritePending)
+    if (!q.securityWriteQueued())
         q.LockCommandPending = false;
 }
 
