@@ -93,6 +93,7 @@ class TestEngineLineReturn : public QObject {
     void lostLineIsWaitedForAndPollingResumes();
     void writeInFlightIsNotSentAgain();
     void writeQueuedWhileWaitingGoesOutOnce();
+    void writeWaitsUntilTheReturningLineAnswers();
     void silenceTakenAsTheLinesOnlyBehindADeviceServer_data();
     void silenceTakenAsTheLinesOnlyBehindADeviceServer();
     void oneSilentControllerBehindADeviceServerIsDropped();
@@ -212,6 +213,36 @@ void TestEngineLineReturn::writeQueuedWhileWaitingGoesOutOnce() {
     QCOMPARE(writes, 1);
     QCOMPARE(rig.bus->find(1)->peek(0x4701), std::uint16_t(321));
     QCOMPARE(rig.view.writeOutcomes.front(), std::string("written"));
+}
+
+// A device server that refuses the connection opens at once and fails a
+// moment later: a write sent into it never left the PC. It is kept, not
+// reported as unconfirmed, and goes out once a device has answered again.
+void TestEngineLineReturn::writeWaitsUntilTheReturningLineAnswers() {
+    ReturnRig rig(kServer);
+    rig.connectBoth();
+    QVERIFY(rig.runUntil([&] { return rig.polling(); }, 30000));
+    rig.lines.refuseConnections(true);
+    rig.lines.unplug();
+    QVERIFY(rig.run(500));
+    EngineRequests& q = rig.engine->requests();
+    q.PendingRegister = 0x4701;
+    q.PendingValue = 321;
+    q.WritePending = true;
+    const std::size_t triesBefore = rig.lines.tries.size();
+    QVERIFY(rig.run(8000));
+    QVERIFY(rig.lines.tries.size() >= triesBefore + 2); // refused more than once
+    QVERIFY(rig.view.writeOutcomes.empty());
+    QVERIFY(q.WritePending);
+    rig.lines.plugIn();
+    QVERIFY(rig.runUntil([&] { return !q.WritePending; }, 15000));
+    QVERIFY(rig.run(5000));
+    int writes = 0;
+    for (const Req& r : rig.sentFrom(0))
+        writes += r.function == 0x06;
+    QCOMPARE(writes, 1);
+    QCOMPARE(rig.bus->find(1)->peek(0x4701), std::uint16_t(321));
+    QCOMPARE(rig.view.writeOutcomes, (std::vector<std::string>{"written", "readback"}));
 }
 
 void TestEngineLineReturn::silenceTakenAsTheLinesOnlyBehindADeviceServer_data() {

@@ -50,7 +50,11 @@ void MonitorEngine::chooseAndSend() {
             sel = nullptr;
         const int selected = sel ? model_.SelectedSlot : -1;
         requestAddress_ = sel ? sel->address : 0;
-        if (sel) {
+        // Until a device has answered through a returning line, only the
+        // status cycle goes out: a device server's connection opens at once
+        // and may be refused a moment later, and a write parked in it then
+        // never left the PC.
+        if (sel && !lineReturn_.inLoss()) {
             if (q.DownloadActive) {
                 if (transfers_)
                     transfers_->PrepareDownloadWrite();
