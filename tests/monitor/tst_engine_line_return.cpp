@@ -71,6 +71,12 @@ struct ReturnRig {
             out.push_back(Decode(lines.sent[i].bytes, false));
         return out;
     }
+    int writesSent() const {
+        int n = 0;
+        for (const Req& r : sentFrom(0))
+            n += r.function == 0x06;
+        return n;
+    }
     void silence(bool on) {
         for (std::size_t i = 0; i < bus->size(); ++i) {
             bus->at(i).faults().clear();
@@ -92,8 +98,8 @@ class TestEngineLineReturn : public QObject {
     void lostLineIsWaitedForAndPollingResumes_data();
     void lostLineIsWaitedForAndPollingResumes();
     void writeInFlightIsNotSentAgain();
+    void writeQueuedWhileWaitingGoesOutOnce_data();
     void writeQueuedWhileWaitingGoesOutOnce();
-    void writeWaitsUntilTheReturningLineAnswers();
     void silenceTakenAsTheLinesOnlyBehindADeviceServer_data();
     void silenceTakenAsTheLinesOnlyBehindADeviceServer();
     void oneSilentControllerBehindADeviceServerIsDropped();
@@ -186,43 +192,25 @@ void TestEngineLineReturn::writeInFlightIsNotSentAgain() {
     // The panel is read back, to show what the device holds.
     QVERIFY(rig.runUntil([&] { return rig.engine->model().RequestKind >= 10; }, 15000));
     QVERIFY(rig.run(10000));
-    int writes = 0;
-    for (const Req& r : rig.sentFrom(0))
-        writes += r.function == 0x06;
-    QCOMPARE(writes, 1);
+    QCOMPARE(rig.writesSent(), 1);
+}
+
+// A write queued while the line is away is kept, and goes out once a device
+// has answered through it again. A device server that refuses the connection
+// opens at once and fails a moment later: a write sent into it would never
+// have left the PC, so it is not reported as unconfirmed either.
+void TestEngineLineReturn::writeQueuedWhileWaitingGoesOutOnce_data() {
+    QTest::addColumn<QString>("device");
+    QTest::newRow("USB adapter unplugged") << kAdapter;
+    QTest::newRow("device server refusing the connection") << kServer;
 }
 
 void TestEngineLineReturn::writeQueuedWhileWaitingGoesOutOnce() {
-    ReturnRig rig(kAdapter);
+    QFETCH(QString, device);
+    ReturnRig rig(device);
     rig.connectBoth();
     QVERIFY(rig.runUntil([&] { return rig.polling(); }, 30000));
-    rig.lines.unplug();
-    QVERIFY(rig.run(500));
-    EngineRequests& q = rig.engine->requests();
-    q.PendingRegister = 0x4701;
-    q.PendingValue = 321;
-    q.WritePending = true;
-    QVERIFY(rig.run(5000));
-    QVERIFY(q.WritePending); // kept while the line is away
-    rig.lines.plugIn();
-    QVERIFY(rig.runUntil([&] { return !q.WritePending; }, 15000));
-    QVERIFY(rig.run(10000));
-    int writes = 0;
-    for (const Req& r : rig.sentFrom(0))
-        writes += r.function == 0x06;
-    QCOMPARE(writes, 1);
-    QCOMPARE(rig.bus->find(1)->peek(0x4701), std::uint16_t(321));
-    QCOMPARE(rig.view.writeOutcomes.front(), std::string("written"));
-}
-
-// A device server that refuses the connection opens at once and fails a
-// moment later: a write sent into it never left the PC. It is kept, not
-// reported as unconfirmed, and goes out once a device has answered again.
-void TestEngineLineReturn::writeWaitsUntilTheReturningLineAnswers() {
-    ReturnRig rig(kServer);
-    rig.connectBoth();
-    QVERIFY(rig.runUntil([&] { return rig.polling(); }, 30000));
-    rig.lines.refuseConnections(true);
+    rig.lines.refuseConnections(device == kServer);
     rig.lines.unplug();
     QVERIFY(rig.run(500));
     EngineRequests& q = rig.engine->requests();
@@ -231,16 +219,13 @@ void TestEngineLineReturn::writeWaitsUntilTheReturningLineAnswers() {
     q.WritePending = true;
     const std::size_t triesBefore = rig.lines.tries.size();
     QVERIFY(rig.run(8000));
-    QVERIFY(rig.lines.tries.size() >= triesBefore + 2); // refused more than once
+    QVERIFY(rig.lines.tries.size() >= triesBefore + 2); // failed more than once
     QVERIFY(rig.view.writeOutcomes.empty());
-    QVERIFY(q.WritePending);
+    QVERIFY(q.WritePending); // kept while the line is away
     rig.lines.plugIn();
     QVERIFY(rig.runUntil([&] { return !q.WritePending; }, 15000));
-    QVERIFY(rig.run(5000));
-    int writes = 0;
-    for (const Req& r : rig.sentFrom(0))
-        writes += r.function == 0x06;
-    QCOMPARE(writes, 1);
+    QVERIFY(rig.run(10000));
+    QCOMPARE(rig.writesSent(), 1);
     QCOMPARE(rig.bus->find(1)->peek(0x4701), std::uint16_t(321));
     QCOMPARE(rig.view.writeOutcomes, (std::vector<std::string>{"written", "readback"}));
 }
