@@ -337,6 +337,8 @@ void TestMonitorSecurityWindow::trendViewOnTheLine() {
     QVERIFY(ring.writePosition >= 230);
     QVERIFY(ring.hasRange);
     const TrendGeometry& g = rig.window->trend().geometry();
+    // the picture is the chart's frame, with no black band beside it
+    QCOMPARE(chart->size(), QSize(g.backWidth, g.backHeight));
     const QImage image = chart->image();
     int curve = 0;
     for (int x = g.left + 2; x < g.left + 230; ++x)

@@ -130,12 +130,11 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
     DrawIme = new ChartImage(central);
     DrawIme->setObjectName(QStringLiteral("DrawIme"));
     DrawIme->hide();
-    lower->addWidget(DrawIme, 0, 0);
-    // The chart gets the panel's place when it stands in for it, and room
-    // for its whole frame.
+    // The chart stands in the panel's place, which the hidden panel keeps,
+    // at the size of its frame: stretched, it would show a black band beside it.
     const TrendGeometry chart = TrendGeometry::ForWidth(scaleWidth_);
-    DrawIme->setMinimumSize(chart.backWidth,
-                            std::max(paraPL_->sizeHint().height(), chart.backHeight));
+    DrawIme->setFixedSize(chart.backWidth, chart.backHeight);
+    lower->addWidget(DrawIme, 0, 0, Qt::AlignLeft | Qt::AlignTop);
     layout->addLayout(lower, 0);
     layout->addWidget(buildDebugStrip());
     scroll->setWidget(central);
