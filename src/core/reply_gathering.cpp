@@ -77,12 +77,13 @@ PortResult ReplyGathering::SendSampleRequest(const std::vector<std::uint8_t>& fr
     });
 }
 
-void ReplyGathering::CloseSamplePort() {
+void ReplyGathering::CloseSamplePort(Line line) {
     sampleReply_.cancel();
     RecAwaitingReply = false;
     if (ApdComPort1.Open())
         ApdComPort1.setOpen(false);
-    state_.PortOwner = PortFree;
+    if (line == Line::Free)
+        state_.PortOwner = PortFree;
 }
 
 void ReplyGathering::ApdComPortMainTrigger(std::uint16_t message, std::uint16_t handle,

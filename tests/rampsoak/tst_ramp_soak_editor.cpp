@@ -355,7 +355,7 @@ class TestRampSoakEditor : public QObject {
         QCOMPARE(view.shownButtons, during);
         // The engine ended it (the controller was dropped): all back.
         model.req.BulkReadStart = model.req.RampSoakReadStart = false;
-        transfers.RampSoakEndedEarly();
+        transfers.RampSoakEndedEarly(true);
         QVERIFY(!view.progressShown);
         QCOMPARE(view.shownButtons, RampSoakButtons{});
         QCOMPARE(QString::fromStdString(view.told.back()),

@@ -287,7 +287,7 @@ void MonitorEngine::selectAfterLoss(int slot) {
 void MonitorEngine::endTransfersEarly() {
     EngineRequests& q = model_.req;
     const bool programRead = q.RampSoakReadStart || q.RampSoakReadActive;
-    const bool program = programRead || q.RampSoakWriteActive;
+    const bool program = q.programTransferRunning();
     // The parameter half of a program read is told by the program's window.
     const bool running =
         q.DownloadActive || ((q.BulkReadStart || q.BulkReadActive) && !programRead);
@@ -296,13 +296,13 @@ void MonitorEngine::endTransfersEarly() {
     if (running && transfers_)
         transfers_->TransferEndedEarly();
     if (program && rampSoak_)
-        rampSoak_->RampSoakEndedEarly();
+        rampSoak_->RampSoakEndedEarly(programRead);
 }
 
 // The program's window waits for its transfer whatever the monitor does.
 void MonitorEngine::endProgramTransfer() {
     EngineRequests& q = model_.req;
-    if (!(q.RampSoakReadStart || q.RampSoakReadActive || q.RampSoakWriteActive))
+    if (!q.programTransferRunning())
         return;
     q.WritePending = q.UnlockPending = false;
     endTransfersEarly();
@@ -497,7 +497,6 @@ void MonitorEngine::waitForLine(const QString& why) {
     if (q.DownloadActive || q.RampSoakWriteActive)
         q.WritePending = q.UnlockPending = q.Unlocked = false;
     endTransfersEarly();
-    q.RampSoakReadStart = q.RampSoakReadActive = q.RampSoakWriteActive = false;
     // Back on the line, the status cycle starts afresh and the panel is read
     // again; what failed while it was gone is nobody's fault.
     q.ParameterRefresh = true;

@@ -90,6 +90,15 @@ struct EngineRequests {
     bool BroadcastMode = false;
     int DownloadStep = 0;
 
+    // A program read or write (a program read begins with the parameter image).
+    bool programTransferRunning() const {
+        return RampSoakReadStart || RampSoakReadActive || RampSoakWriteActive;
+    }
+    // Any image transfer: a parameter upload or download, or a program's.
+    bool transferRunning() const {
+        return BulkReadStart || BulkReadActive || DownloadActive || programTransferRunning();
+    }
+
     // The queued write is the security box's key or lock command. An open
     // key list sets LockCommandPending too, before any key is typed, so the
     // register tells a parameter write queued meanwhile apart.
@@ -165,8 +174,8 @@ class RampSoakTransferHooks {
     virtual void ParameterImageByteStored() = 0;
     // A running program read or write was ended by the engine (the selection
     // moved, the device was dropped, the exception limit, the window closed);
-    // its flags are clear by then.
-    virtual void RampSoakEndedEarly() = 0;
+    // its flags are clear by then. read: it was a read, else a write.
+    virtual void RampSoakEndedEarly(bool read) = 0;
 };
 
 // Family-C security display, after the security word 0x4751 of a slot was

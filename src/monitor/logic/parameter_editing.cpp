@@ -183,8 +183,7 @@ bool ParameterEditing::writeBlocked(const QString& what) {
         return true;
     }
     const EngineRequests& r = model_.req;
-    if (r.BulkReadStart || r.BulkReadActive || r.RampSoakReadStart || r.RampSoakReadActive ||
-        r.RampSoakWriteActive || r.DownloadActive) {
+    if (r.transferRunning()) {
         tell(qs(text::NoticeTransferRunning).arg(what), FieldMark::Refused);
         return true;
     }

@@ -15,9 +15,7 @@ ParameterTransfers::ParameterTransfers(MonitorModel& model, MonitorView& view,
 
 // A program read or write holds the engine's transfer flags too.
 bool ParameterTransfers::running() const {
-    const EngineRequests& q = model_.req;
-    return q.BulkReadStart || q.BulkReadActive || q.DownloadActive || q.RampSoakReadStart ||
-           q.RampSoakReadActive || q.RampSoakWriteActive;
+    return model_.req.transferRunning();
 }
 
 // While a security write waits for its key or its answer, the engine takes the

@@ -23,10 +23,14 @@ bool IsValueCell(int col, int row) {
 
 RampSoakEditor::RampSoakEditor(RampSoakView& view) : view_(view) {}
 
+bool RampSoakEditor::transferring() const {
+    return transfers_ && transfers_->running();
+}
+
 RampSoakButtons RampSoakEditor::buttons() const {
     RampSoakButtons b;
-    b.ProgStart = b.SaveFBt = b.WrBt = loaded_ && !transferring_;
-    b.ReadSBt = b.ReadFBt = !transferring_;
+    b.ProgStart = b.SaveFBt = b.WrBt = loaded_ && !transferring();
+    b.ReadSBt = b.ReadFBt = !transferring();
     // The table may be edited while a write runs: each step sends the value
     // it finds.
     b.EditPBt = loaded_;
@@ -185,26 +189,24 @@ void RampSoakEditor::ProgramLoaded(const RampSoakProgram& program) {
 // ----------------------------------------------------------- transfers
 
 void RampSoakEditor::ReadSBtClick() {
-    if (transferring_)
+    if (transferring())
         return;
     const RampSoakStart started = transfers_ ? transfers_->StartRead() : RampSoakStart::NoDevice;
     if (started != RampSoakStart::Started) {
         view_.tell(transfers_ ? RampSoakStartText(started) : text::RampSoakNoMonitor);
         return;
     }
-    transferring_ = true;
     view_.enableButtons(buttons());
 }
 
 void RampSoakEditor::WrBtClick() {
-    if (transferring_ || !loaded_)
+    if (transferring() || !loaded_)
         return;
     const RampSoakStart started = transfers_ ? transfers_->StartWrite() : RampSoakStart::NoDevice;
     if (started != RampSoakStart::Started) {
         view_.tell(transfers_ ? RampSoakStartText(started) : text::RampSoakNoMonitor);
         return;
     }
-    transferring_ = true;
     view_.enableButtons(buttons());
 }
 
@@ -217,19 +219,16 @@ void RampSoakEditor::setTransferProgress(int position) {
 }
 
 void RampSoakEditor::programRead(const std::string& note) {
-    transferring_ = false;
     programShown();
     if (!note.empty())
         view_.tell(note);
 }
 
 void RampSoakEditor::programWritten() {
-    transferring_ = false;
     view_.enableButtons(buttons());
 }
 
 void RampSoakEditor::transferStopped(const std::string& text) {
-    transferring_ = false;
     view_.enableButtons(buttons());
     view_.tell(text);
 }

@@ -67,7 +67,6 @@ class RampSoakEditor : public RampSoakTransferView {
     // A read from a file or the controller has succeeded: the program is
     // worth writing, saving and editing.
     bool loaded() const { return loaded_; }
-    bool transferring() const { return transferring_; }
     int currentCol() const { return col_; }
     int currentRow() const { return row_; }
     RampSoakButtons buttons() const;
@@ -96,6 +95,8 @@ class RampSoakEditor : public RampSoakTransferView {
   private:
     void loadEditor(int col, int row);
     void apply();
+    // A read or write of the controller's program is running.
+    bool transferring() const;
     void programShown();
     void setCell(int col, int row);
 
@@ -103,7 +104,6 @@ class RampSoakEditor : public RampSoakTransferView {
     RampSoakTransfers* transfers_ = nullptr;
     RampSoakProgram program_;
     bool loaded_ = false;
-    bool transferring_ = false;
     // The current cell, and the kind of the cell selected before it.
     int col_ = 1;
     int row_ = 1;

@@ -38,8 +38,7 @@ RampSoakTransfers::RampSoakTransfers(MonitorModel& model, const ParameterImage& 
     : model_(model), parameters_(parameters), program_(program), view_(view) {}
 
 bool RampSoakTransfers::running() const {
-    const EngineRequests& q = model_.req;
-    return q.RampSoakReadStart || q.RampSoakReadActive || q.RampSoakWriteActive;
+    return model_.req.programTransferRunning();
 }
 
 // The engine sends nothing without a connected selected controller, so a
@@ -51,7 +50,7 @@ RampSoakStart RampSoakTransfers::mayStart() const {
     if (sel->Family != 'B' && sel->Family != 'C')
         return RampSoakStart::NoProgram;
     const EngineRequests& q = model_.req;
-    if (running() || q.BulkReadStart || q.BulkReadActive || q.DownloadActive)
+    if (q.transferRunning())
         return RampSoakStart::TransferBusy;
     // The engine takes the next write reply as the security answer, and a
     // transfer's writes would take the queued key's place.
@@ -73,7 +72,6 @@ RampSoakStart RampSoakTransfers::StartRead() {
     q.BulkReadActive = q.RampSoakReadActive = false;
     q.BulkReadStart = true;
     q.RampSoakReadStart = true;
-    running_ = Running::Read;
     view_.setTransferProgress(0);
     view_.showTransferProgress(true, text::ReadingNow);
     return RampSoakStart::Started;
@@ -87,7 +85,6 @@ RampSoakStart RampSoakTransfers::StartWrite() {
     q.RampSoakWriteStep = 0;
     q.RampSoakWriteActive = true;
     stepWrites_ = 0;
-    running_ = Running::Write;
     view_.setTransferProgress(0);
     view_.showTransferProgress(true, text::WritingNow);
     return RampSoakStart::Started;
@@ -118,7 +115,6 @@ void RampSoakTransfers::StoreRampSoakByte(std::uint8_t index, std::uint8_t value
 
 void RampSoakTransfers::endRead() {
     model_.req.RampSoakReadActive = false;
-    running_ = Running::None;
     view_.setTransferProgress(1000);
     RampSoakProgram read = DecodeRampSoak(
         std::span<const std::uint8_t>(parameters_.bytes.data(), ParameterMemorySize), image_);
@@ -161,7 +157,6 @@ void RampSoakTransfers::CountRampSoakWriteStep() {
         return;
     }
     q.RampSoakWriteActive = false;
-    running_ = Running::None;
     view_.showTransferProgress(false, {});
     view_.programWritten();
 }
@@ -170,7 +165,6 @@ void RampSoakTransfers::stopWrite(std::uint16_t reg) {
     EngineRequests& q = model_.req;
     q.RampSoakWriteActive = false;
     q.WritePending = q.UnlockPending = false;
-    running_ = Running::None;
     view_.showTransferProgress(false, {});
     view_.transferStopped(
         Text(text::RampSoakWriteRefused)
@@ -182,13 +176,9 @@ void RampSoakTransfers::stopWrite(std::uint16_t reg) {
 
 // ------------------------------------------------------------- early end
 
-void RampSoakTransfers::RampSoakEndedEarly() {
-    const Running was = running_;
-    running_ = Running::None;
-    if (was == Running::None)
-        return;
+void RampSoakTransfers::RampSoakEndedEarly(bool read) {
     view_.showTransferProgress(false, {});
-    if (was == Running::Read)
+    if (read)
         view_.transferStopped(text::RampSoakReadStopped);
     else
         view_.transferStopped(

@@ -58,7 +58,7 @@ class RampSoakTransfers : public RampSoakTransferHooks {
     void StoreRampSoakByte(std::uint8_t index, std::uint8_t value) override;
     void CountRampSoakWriteStep() override;
     void ParameterImageByteStored() override;
-    void RampSoakEndedEarly() override;
+    void RampSoakEndedEarly(bool read) override;
 
     // A register the controller refuses (or echoes changed) this often is not
     // tried again: the write stops instead of writing it for ever.
@@ -75,7 +75,6 @@ class RampSoakTransfers : public RampSoakTransferHooks {
     RampSoakTransferView& view_;
     RampSoakImage image_{};
     std::array<bool, RampSoakImageSize> seen_{};
-    enum class Running { None, Read, Write } running_ = Running::None;
     int stepWrites_ = 0; // writes of the current register sent so far
 };
 

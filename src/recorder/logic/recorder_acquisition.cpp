@@ -233,8 +233,7 @@ void RecorderAcquisition::waitForLine(const QString& why) {
         state_.clock().cancel(gapPending_);
     gapPending_ = 0;
     // The request in flight is forgotten; the line stays the recorder's.
-    replies_.CloseSamplePort();
-    state_.PortOwner = PortRecorder;
+    replies_.CloseSamplePort(ReplyGathering::Line::Keep);
     suspect_.fill(false);
     if (lineReturn_.lost([this] { tryLineAgain(); }))
         view_.ShowLineLost(QString::fromLatin1(text::RecLineWaiting).arg(why));
