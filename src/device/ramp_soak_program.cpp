@@ -96,17 +96,8 @@ int ClampRampSoakHeader(RampSoakProgram* p) {
 }
 
 bool RampSoakInRange(const RampSoakProgram& p) {
-    const auto within = [](int v, int hi) { return v >= 0 && v <= hi; };
-    if (!within(p.StartPattern, RampSoakPatterns - 1))
-        return false;
-    for (int i = 0; i < RampSoakPatterns; ++i) {
-        if (!within(p.PatternMaxStep[std::size_t(i)], RampSoakStepsPerPattern - 1) ||
-            !within(p.PatternLoopCount[std::size_t(i)], RampSoakMaxLoopCount) ||
-            !within(p.PatternLink[std::size_t(i)], RampSoakProgEnd))
-            return false;
-    }
-    return std::all_of(p.StepTime.begin(), p.StepTime.end(),
-                       [&](int t) { return within(t, RampSoakMaxStepTime); });
+    RampSoakProgram clamped = p;
+    return ClampRampSoakHeader(&clamped) == 0;
 }
 
 std::string RampSoakTimeText(int minutes) {

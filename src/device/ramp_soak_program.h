@@ -61,8 +61,9 @@ RampSoakImage EncodeRampSoakImage(const RampSoakProgram& program);
 // links, which index the steps and patterns, are brought into their ranges.
 // Returns how many of them had to be changed.
 int ClampRampSoakHeader(RampSoakProgram* program);
-// Every value within the ranges a controller holds (set values aside, which
-// only the controller's own limits bound).
+// The header indexes nothing beyond the program. Loop counts and times are
+// kept as a controller holds them, so a program read can be saved and loaded
+// again whatever its memory held.
 bool RampSoakInRange(const RampSoakProgram& program);
 
 // The table's texts of a step time ("01:30") and a link ("Pattern 3",

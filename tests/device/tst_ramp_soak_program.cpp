@@ -181,11 +181,8 @@ class TestRampSoakProgram : public QObject {
         QTest::newRow("byte 284 not 0x34") << with(284, 0x35);
         QTest::newRow("byte 281 not 0x55") << with(281, 0x54);
         QTest::newRow("step count 8") << with(3, 8);
-        QTest::newRow("loop count 100") << with(8 + 2, 100);
         QTest::newRow("link 9") << with(16 + 1, 9);
         QTest::newRow("start pattern 8") << with(280, 8);
-        QTest::newRow("step time 901") << with(27 + 4 * 63, 0x85);
-        QTest::newRow("step time 0xFFFF") << with(26 + 4 * 2, 0xFF);
     }
     void fileRefused() {
         QFETCH(QByteArray, file);
@@ -194,6 +191,22 @@ class TestRampSoakProgram : public QObject {
         const RampSoakProgram before = p;
         QCOMPARE(int(ParseRampSoakFile(Bytes(file), &p)), int(RampSoakFileStatus::WrongContent));
         QCOMPARE(p, before);
+    }
+
+    // A controller's memory may hold loop counts and times the editor would
+    // not give: a program read from it is saved and loaded again as it was.
+    void valuesBeyondTheEditorsRangesAreKept() {
+        RampSoakProgram read = Sample();
+        read.PatternLoopCount[2] = 200;
+        read.StepTime[63] = 901;
+        read.StepTime[2] = 0xFFFF;
+        QCOMPARE(ClampRampSoakHeader(&read), 0);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("as-read.r$s");
+        QVERIFY(SaveRampSoakFile(path, read));
+        RampSoakProgram p;
+        QCOMPARE(int(LoadRampSoakFile(path, &p)), int(RampSoakFileStatus::Ok));
+        QCOMPARE(p, read);
     }
 
     void saveAndLoad() {
