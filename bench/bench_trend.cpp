@@ -36,7 +36,6 @@ int main(int argc, char** argv) {
     image.show();
     TrendChart chart(model, image, view);
     chart.SetGeometry(W);
-    chart.setAreaSize(g.backWidth, g.backHeight);
 
     // A kiln warming slowly with some noise, a little different per slot.
     int second = 0;

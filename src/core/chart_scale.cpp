@@ -1,5 +1,6 @@
 #include "core/chart_scale.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace zu {
@@ -24,6 +25,12 @@ ChartScale FitScale(long long span, int height) {
         ++f;
     s.factor = int(f);
     return s;
+}
+
+ChartScale CoverScale(long long span, int height) {
+    if (span < height)
+        return {int(std::max(height / std::max(span, 1LL), 1LL)), false};
+    return {int(std::max((span + height - 1) / std::max(height, 1), 1LL)), true};
 }
 
 int FloorToStep(int v, int step) {

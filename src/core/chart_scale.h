@@ -3,6 +3,7 @@
 // the recorder's chart): how a span of values in tenths is fitted into a
 // height in pixels, where a value lands on that scale, and how a value in
 // tenths reads on a chart. Integer arithmetic, as the charts are drawn.
+#include <algorithm>
 #include <string>
 
 namespace zu {
@@ -19,6 +20,26 @@ struct ChartScale {
 // within it; a larger span is divided by the smallest factor that brings
 // span / factor (truncated) within it. A height below 1 counts as 1.
 ChartScale FitScale(long long span, int height);
+
+// A span that must stay whole on the plot (the recorder's typed bounds, a
+// ramp/soak program): a span below the height is stretched by the
+// rounded-down ratio, a larger one divided by the rounded-up ratio.
+ChartScale CoverScale(long long span, int height);
+
+// The highest and lowest of the values that are not `gap`; false (and hi, lo
+// untouched) when every value is a gap.
+template <typename Values, typename T>
+bool RangeOf(const Values& values, T gap, T& hi, T& lo) {
+    bool any = false;
+    for (T v : values) {
+        if (v == gap)
+            continue;
+        hi = any ? std::max(hi, v) : v;
+        lo = any ? std::min(lo, v) : v;
+        any = true;
+    }
+    return any;
+}
 
 // How many pixels above `bottom` the value v lies (truncated toward zero).
 inline long long ScaledPixels(long long v, long long bottom, const ChartScale& s) {

@@ -376,7 +376,6 @@ void TestTrendChart::statusCodesAndUnreadPvAreGaps() {
 // operation stays on the paint box, the curve and its labels on the plot.
 void TestTrendChart::neverDrawsOutsideItsArea() {
     Fixture f;
-    f.chart.setAreaSize(f.g.backWidth, f.g.backHeight);
     f.chart.RECORD1Click();
     std::mt19937 random(17);
     std::uniform_int_distribution<int> word(0, 0xFFFF), pick(0, 9);

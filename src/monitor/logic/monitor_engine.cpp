@@ -63,10 +63,7 @@ bool MonitorEngine::consistent() const {
 
 void MonitorEngine::FormShow() {
     endProgramTransfer();
-    if (spacingTimer_)
-        app_.clock().cancel(spacingTimer_);
-    spacingTimer_ = 0;
-    drain_ = draining_ = false;
+    stopSpacing();
     closePort();
     closed_ = false;
     halted_ = false;
@@ -128,10 +125,7 @@ void MonitorEngine::FormClose() {
     view_.checkMenu(MonitorMenu::RECORD1, false);
     model_.req.ParameterPanelShown = false;
     model_.PvRecordView = false;
-    if (spacingTimer_)
-        app_.clock().cancel(spacingTimer_);
-    spacingTimer_ = 0;
-    drain_ = draining_ = false;
+    stopSpacing();
     awaitingReply_ = false;
     closeRequested_ = false;
     closePort();
@@ -232,10 +226,7 @@ void MonitorEngine::connectSlot(int slot) {
         // starts the new polling.
         inFlight_.stale = true;
     } else {
-        if (spacingTimer_)
-            app_.clock().cancel(spacingTimer_);
-        spacingTimer_ = 0;
-        drain_ = draining_ = false;
+        stopSpacing();
         chooseAndSend();
     }
     view_.enableTimer1(true);
@@ -373,6 +364,15 @@ void MonitorEngine::Adr0LbClick(int slot) {
     clearSelectionQueue();
 }
 
+// The wait before the next frame (RTU spacing, a drain of the line) ends
+// without sending.
+void MonitorEngine::stopSpacing() {
+    if (spacingTimer_)
+        app_.clock().cancel(spacingTimer_);
+    spacingTimer_ = 0;
+    drain_ = draining_ = false;
+}
+
 void MonitorEngine::highlight(int slot, bool on) {
     view_.highlightSelection(slot, on);
     if (on && !answered_[std::size_t(slot)])
@@ -427,10 +427,7 @@ void MonitorEngine::closePort() {
 
 void MonitorEngine::onLineLost(const QString& why) {
     // The component has closed the port by now.
-    if (spacingTimer_)
-        app_.clock().cancel(spacingTimer_);
-    spacingTimer_ = 0;
-    drain_ = draining_ = false;
+    stopSpacing();
     const bool writeInFlight = awaitingReply_ && inFlight_.request.function == 0x06;
     awaitingReply_ = false;
     reply_.cancel();
@@ -471,7 +468,7 @@ void MonitorEngine::onLineLost(const QString& why) {
     model_.SelectedSlot = NoSlot;
     EngineRequests& q = model_.req;
     endTransfersEarly();
-    q.LockCommandPending = q.ReidentifySelected = false;
+    q.ReidentifySelected = false;
     clearSelectionQueue();
     allDisconnected();
     view_.resetFrontPanel();
@@ -483,10 +480,7 @@ void MonitorEngine::onLineLost(const QString& why) {
 }
 
 void MonitorEngine::waitForLine(const QString& why) {
-    if (spacingTimer_)
-        app_.clock().cancel(spacingTimer_);
-    spacingTimer_ = 0;
-    drain_ = draining_ = false;
+    stopSpacing();
     awaitingReply_ = false;
     reply_.cancel();
     if (port_.Open())

@@ -148,6 +148,7 @@ class MonitorEngine {
     void decisionPoint();
     void showError(const std::string& text);
     // A write of the user's is queued (not a transfer step or a security command).
+    void stopSpacing();
     bool editingWriteQueued() const;
     // The write awaiting its reply is a key or lock command of the security box.
     bool securityWriteInFlight() const;

@@ -48,14 +48,7 @@ TrendChart::TrendChart(MonitorModel& model, ChartCanvas& canvas, TrendView& view
 
 void TrendChart::SetGeometry(int W) {
     g_ = TrendGeometry::ForWidth(W);
-    if (areaWidth_ == 0 && areaHeight_ == 0)
-        setAreaSize(g_.backWidth, g_.backHeight);
     ClearTrend();
-}
-
-void TrendChart::setAreaSize(int width, int height) {
-    areaWidth_ = std::max(width, 0);
-    areaHeight_ = std::max(height, 0);
 }
 
 const DeviceSlot* TrendChart::selectedConnected() const {
@@ -65,14 +58,18 @@ const DeviceSlot* TrendChart::selectedConnected() const {
 
 // ------------------------------------------------------------------ sampling
 
-void TrendChart::ClearSlotSampling(int slot) {
-    if (slot < 0 || slot >= SlotCount)
-        return;
+void TrendChart::resetRing(int slot) {
     TrendRing& r = rings_[std::size_t(slot)];
     r = TrendRing{};
     r.samples.assign(std::size_t(g_.samplesShown), NoReading);
     // A reading counts once the device now behind the slot has answered.
     r.staleReadings = model_.deviceSlots[std::size_t(slot)].PvReadings;
+}
+
+void TrendChart::ClearSlotSampling(int slot) {
+    if (slot < 0 || slot >= SlotCount)
+        return;
+    resetRing(slot);
     if (slot == drawnSlot_) {
         drawnSlot_ = NoSlot;
         if (viewOn() && slot == model_.SelectedSlot)
@@ -81,12 +78,8 @@ void TrendChart::ClearSlotSampling(int slot) {
 }
 
 void TrendChart::ClearTrend() {
-    for (int i = 0; i < SlotCount; ++i) {
-        TrendRing& r = rings_[std::size_t(i)];
-        r = TrendRing{};
-        r.samples.assign(std::size_t(g_.samplesShown), NoReading);
-        r.staleReadings = model_.deviceSlots[std::size_t(i)].PvReadings;
-    }
+    for (int i = 0; i < SlotCount; ++i)
+        resetRing(i);
     drawnSlot_ = NoSlot;
     scaled_ = false;
     hasLast_ = false;
@@ -140,7 +133,6 @@ void TrendChart::sample(int slot) {
         r.wrapped = true;
     }
     r.samples[std::size_t(p)] = v;
-    r.newest = p;
     r.newestNumber = r.sampleCounter;
     // The first sample sits on the axis and is never drawn: the range starts
     // with the second one.
@@ -162,15 +154,8 @@ void TrendChart::sample(int slot) {
 // drawn anew on the tighter scale.
 void TrendChart::recomputeRange(int slot) {
     TrendRing& r = rings_[std::size_t(slot)];
-    bool has = false;
     std::int32_t hi = 0, lo = 0;
-    for (std::int32_t v : r.samples) {
-        if (v == NoReading)
-            continue;
-        hi = has ? std::max(hi, v) : v;
-        lo = has ? std::min(lo, v) : v;
-        has = true;
-    }
+    const bool has = RangeOf(r.samples, NoReading, hi, lo);
     if (has == r.hasRange && (!has || (hi == r.maximum && lo == r.minimum)))
         return;
     r.hasRange = has;
@@ -227,9 +212,8 @@ int TrendChart::GridStep() const {
 }
 
 void TrendChart::background() {
-    canvas_.fillRect(0, 0, std::max(areaWidth_, g_.backWidth), std::max(areaHeight_, g_.backHeight),
-                     Black);
     const int w = g_.backWidth, h = g_.backHeight;
+    canvas_.fillRect(0, 0, w, h, Black);
     canvas_.line(0, 0, w, 0, White, 1, PenStyle::Solid);
     canvas_.line(w - 1, 0, w - 1, h, White, 1, PenStyle::Solid);
     canvas_.line(0, h - 1, w, h - 1, White, 1, PenStyle::Solid);
@@ -299,8 +283,8 @@ void TrendChart::drawFull() {
     scaleAndGrid(r);
     const int shown = g_.samplesShown;
     // Oldest first; not yet wrapped, the ring starts at position 1.
-    const int n = r.wrapped ? shown : r.newest;
-    int index = r.wrapped ? (r.newest + 1) % shown : 1;
+    const int n = r.wrapped ? shown : r.newest();
+    int index = r.wrapped ? (r.newest() + 1) % shown : 1;
     for (int i = 1; i <= n; ++i) {
         const std::int32_t v = r.samples[std::size_t(index)];
         const int x = g_.left + i;
@@ -313,7 +297,7 @@ void TrendChart::drawFull() {
 
 void TrendChart::drawNewest() {
     const TrendRing& r = rings_[model_.SelectedSlot];
-    const std::int32_t v = r.samples[std::size_t(r.newest)];
+    const std::int32_t v = r.samples[std::size_t(r.newest())];
     if (!scaled_) {
         if (v != NoReading)
             drawFull();
@@ -326,7 +310,7 @@ void TrendChart::drawNewest() {
             return;
         }
     }
-    int x = g_.left + r.newest;
+    int x = g_.left + r.newest();
     if (r.wrapped) {
         // The sample that filled the ring lands on the right edge beside
         // its predecessor; from then on the plot moves one pixel left.

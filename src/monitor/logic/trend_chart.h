@@ -41,8 +41,7 @@ struct TrendRing {
     int writePosition = 0;             // where the next sample goes
     int sampleCounter = 0;             // the next sample's number; 12000 continues at 120
     bool wrapped = false;              // the ring has been filled once
-    int newest = -1;                   // position of the last sample taken
-    int newestNumber = 0;              // and its number
+    int newestNumber = 0;              // the last sample's number
     bool filledNow = false;            // the last sample is the one that filled the ring
     bool hasRange = false;             // maximum and minimum hold a reading
     std::int32_t maximum = 0, minimum = 0;
@@ -51,8 +50,10 @@ struct TrendRing {
     // the second (a slow line, a long cycle) keeps its reading meanwhile.
     std::uint32_t staleReadings = 0;
 
+    // Position of the last sample taken (-1: none yet).
+    int newest() const { return writePosition - 1; }
     // There is a sample at x > left to draw.
-    bool drawable() const { return wrapped || newest >= 1; }
+    bool drawable() const { return wrapped || newest() >= 1; }
 };
 
 // What the chart asks of the monitor window.
@@ -80,7 +81,6 @@ class TrendChart : public TrendHooks {
     void SetGeometry(int W);
     const TrendGeometry& geometry() const { return g_; }
     // The size of the paint box, which the background paints black.
-    void setAreaSize(int width, int height);
 
     // --- handlers ---
     void Timer1Timer();
@@ -98,13 +98,14 @@ class TrendChart : public TrendHooks {
     bool viewOn() const { return model_.PvRecordView; }
     int drawnSlot() const { return drawnSlot_; }
     const ChartScale& scale() const { return scale_; }
-    int bottomValue() const { return bottom_; }
     // y of a value on the scale of the last full drawing, within the plot.
     int ValueToY(std::int32_t v) const;
     // Tenths between two grid lines on the present scale.
     int GridStep() const;
 
   private:
+    // The slot's ring empty, its present PV not a reading.
+    void resetRing(int slot);
     void sample(int slot);
     void recomputeRange(int slot);
     void drawFull();
@@ -121,7 +122,6 @@ class TrendChart : public TrendHooks {
     ChartCanvas& canvas_;
     TrendView& view_;
     TrendGeometry g_;
-    int areaWidth_ = 0, areaHeight_ = 0;
     std::array<TrendRing, SlotCount> rings_{};
 
     // drawing state of the selected slot

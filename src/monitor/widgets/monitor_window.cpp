@@ -154,10 +154,7 @@ TPMonitor::TPMonitor(AppState& app, Dialogs& dialogs, QWidget* parent)
     engine_->setPanelHooks(panel_.get());
     trend_ = std::make_unique<TrendChart>(engine_->model(), *DrawIme, *this);
     trend_->SetGeometry(scaleWidth_);
-    DrawIme->setRebuild([this] {
-        trend_->setAreaSize(DrawIme->width(), DrawIme->height());
-        trend_->DrawImePaint();
-    });
+    DrawIme->setRebuild([this] { trend_->DrawImePaint(); });
     engine_->setTrendHooks(trend_.get());
     Timer1.onTimeout = [this] { trend_->Timer1Timer(); };
     connect(RECORD1, &QAction::triggered, this, [this] { trend_->RECORD1Click(); });

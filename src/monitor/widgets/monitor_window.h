@@ -56,10 +56,8 @@ class TPMonitor : public QMainWindow, public MonitorView, public EditingHost, pu
     void setRampSoakWindow(QWidget* window) { rampSoak_ = window; }
     ParameterPanelForm& parameterForm() { return *paraPL_; }
     TrendChart& trend() { return *trend_; }
-    MonitorSecurity& security() { return *security_; }
     // The one password dialog of the run (created at start-up).
     void setPasswordDialog(TZUCPassword* dialog);
-    TZUCPassword* passwordDialog() const { return password_; }
     // Timer1 (1000 ms): on while a slot is connected; the trend chart samples on it.
     ClockTimer& timer1() { return Timer1; }
     int scaleWidth() const { return scaleWidth_; }

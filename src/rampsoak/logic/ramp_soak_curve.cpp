@@ -1,5 +1,7 @@
 #include "rampsoak/logic/ramp_soak_curve.h"
 
+#include "core/chart_scale.h"
+
 #include <algorithm>
 #include <array>
 
@@ -18,20 +20,6 @@ constexpr int kMaxVisits = RampSoakCurveWidth;
 std::size_t StepIndex(int pattern, int step) {
     return std::size_t(RampSoakStepsPerPattern * pattern + step);
 }
-
-// Integer scaling as the picture's pixels allow: a range larger than the
-// pixels is divided by the rounded-up ratio, a smaller one multiplied by the
-// rounded-down ratio.
-struct Scale {
-    std::int64_t divide = 1, multiply = 1;
-    Scale(std::int64_t range, int pixels) {
-        if (range > pixels)
-            divide = (range + pixels - 1) / pixels;
-        else
-            multiply = pixels / std::max<std::int64_t>(range, 1);
-    }
-    std::int64_t operator()(std::int64_t v) const { return v * multiply / divide; }
-};
 
 } // namespace
 
@@ -67,8 +55,11 @@ RampSoakCurve BuildRampSoakCurve(const RampSoakProgram& p) {
         return curve;
     curve.shown = true;
     const int span = std::max(chain.highest - chain.lowest, 1);
-    const Scale vertical(span, kPlotHeight), horizontal(chain.totalMinutes, kPlotWidth);
-    const auto yOf = [&](int v) { return int(vertical(chain.highest - v)) + kTopMargin; };
+    const ChartScale vertical = CoverScale(span, kPlotHeight),
+                     horizontal = CoverScale(chain.totalMinutes, kPlotWidth);
+    const auto yOf = [&](int v) {
+        return int(ScaledPixels(chain.highest - v, 0, vertical)) + kTopMargin;
+    };
 
     int pattern = chain.patterns.front();
     int x = 0, y = yOf(p.StepSetValue[StepIndex(pattern, 0)]);
@@ -88,7 +79,7 @@ RampSoakCurve BuildRampSoakCurve(const RampSoakProgram& p) {
                 if (time <= 0)
                     continue;
                 elapsed += time;
-                const int toX = int(std::min<std::int64_t>(horizontal(elapsed), 1 << 20));
+                const int toX = int(std::min<std::int64_t>(ScaledPixels(elapsed, 0, horizontal), 1 << 20));
                 const int toY = yOf(p.StepSetValue[StepIndex(pattern, s)]);
                 curve.segments.push_back({x, y, toX, toY, pen});
                 x = toX;

@@ -114,9 +114,7 @@ class RecorderAcquisition {
     // before any device answered.
     std::function<void()> onStopped;
 
-    // The line is lost and waited for (LineLost), the port closed until the
-    // next try (WaitingForLine).
-    bool LineLost() const { return lineReturn_.inLoss(); }
+    // The line is lost and waited for, the port closed until the next try.
     bool WaitingForLine() const { return lineReturn_.waiting(); }
 
   private:

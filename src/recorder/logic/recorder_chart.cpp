@@ -125,15 +125,7 @@ void RecorderChart::StoreChartValue(int v) {
         // Once the ring has filled, the range follows the visible window.
         for (int slot = 0; slot < RecSlots; ++slot) {
             int hi = 0, lo = 0;
-            bool any = false;
-            for (int x : s_.ChartRing[slot]) {
-                if (x == ChartErrorMarker)
-                    continue;
-                hi = any ? std::max(hi, x) : x;
-                lo = any ? std::min(lo, x) : x;
-                any = true;
-            }
-            if (any) {
+            if (RangeOf(s_.ChartRing[slot], int(ChartErrorMarker), hi, lo)) {
                 s_.DeviceMax[slot] = hi;
                 s_.DeviceMin[slot] = lo;
             }
@@ -207,15 +199,11 @@ void RecorderChart::ComputeScale(int hi, int lo) {
         s_.DivideMode = fit.divide;
         return;
     }
-    if (span < h) {
-        s_.DivideMode = false;
-        s_.ScaleFactor = std::max(h / std::max(span, 1), 1);
-    } else {
-        s_.DivideMode = true;
-        // Rounded up: span / h truncated would leave the typed bounds off
-        // the plot.
-        s_.ScaleFactor = std::max((span + h - 1) / std::max(h, 1), 1);
-    }
+    // Rounded up when divided: span / h truncated would leave the typed
+    // bounds off the plot.
+    const ChartScale cover = CoverScale(span, h);
+    s_.ScaleFactor = cover.factor;
+    s_.DivideMode = cover.divide;
 }
 
 int RecorderChart::ValueToY(int v) const {
