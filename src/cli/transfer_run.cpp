@@ -5,7 +5,6 @@
 #include "core/texts.h"
 #include "monitor/logic/monitor_engine.h"
 
-#include <cstdio>
 #include <unistd.h>
 
 namespace zu::cli {

@@ -36,7 +36,6 @@ class RecordingView : public RampSoakView {
         cells[{col, row}] = text;
     }
     void showEditBox(bool shown) override { editBox = shown; }
-    bool editBoxShown() const override { return editBox; }
     void showCellEditor(RampSoakCellKind k, const std::string& c) override {
         kind = k;
         caption = c;

@@ -90,6 +90,13 @@ struct EngineRequests {
     bool BroadcastMode = false;
     int DownloadStep = 0;
 
+    // The parameter image is read from its start, by `reg`'s bulk read.
+    void startBulkRead(std::uint16_t reg) {
+        BulkReadCount = 0;
+        BulkReadRegister = reg;
+        BulkReadActive = false;
+        BulkReadStart = true;
+    }
     // A program read or write (a program read begins with the parameter image).
     bool programTransferRunning() const {
         return RampSoakReadStart || RampSoakReadActive || RampSoakWriteActive;

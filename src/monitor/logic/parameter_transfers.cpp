@@ -35,12 +35,9 @@ bool ParameterTransfers::StartUpload(const std::string& caption) {
     // A new upload keeps nothing of an earlier image.
     std::fill(image.bytes.begin(), image.bytes.begin() + ParameterMemorySize, 0);
     seen_.fill(false);
-    q.BulkReadCount = 0;
-    q.BulkReadRegister = regmap::BulkParameterRegister(sel->Family);
+    q.startBulkRead(regmap::BulkParameterRegister(sel->Family));
     if (sel->Family == 'A')
         q.UnlockPending = true;
-    q.BulkReadActive = false;
-    q.BulkReadStart = true;
     transferView_.setTransferProgress(0);
     transferView_.showTransferProgress(true, caption);
     return true;

@@ -189,22 +189,23 @@ void RampSoakEditor::ProgramLoaded(const RampSoakProgram& program) {
 // ----------------------------------------------------------- transfers
 
 void RampSoakEditor::ReadSBtClick() {
-    if (transferring())
-        return;
-    const RampSoakStart started = transfers_ ? transfers_->StartRead() : RampSoakStart::NoDevice;
-    if (started != RampSoakStart::Started) {
-        view_.tell(transfers_ ? RampSoakStartText(started) : text::RampSoakNoMonitor);
-        return;
-    }
-    view_.enableButtons(buttons());
+    if (!transferring())
+        startTransfer(&RampSoakTransfers::StartRead);
 }
 
 void RampSoakEditor::WrBtClick() {
-    if (transferring() || !loaded_)
+    if (!transferring() && loaded_)
+        startTransfer(&RampSoakTransfers::StartWrite);
+}
+
+void RampSoakEditor::startTransfer(RampSoakStart (RampSoakTransfers::*start)()) {
+    if (!transfers_) {
+        view_.tell(text::RampSoakNoMonitor);
         return;
-    const RampSoakStart started = transfers_ ? transfers_->StartWrite() : RampSoakStart::NoDevice;
+    }
+    const RampSoakStart started = (transfers_->*start)();
     if (started != RampSoakStart::Started) {
-        view_.tell(transfers_ ? RampSoakStartText(started) : text::RampSoakNoMonitor);
+        view_.tell(RampSoakStartText(started));
         return;
     }
     view_.enableButtons(buttons());

@@ -30,7 +30,6 @@ class RampSoakView {
     virtual void setCellText(int col, int row, const std::string& text) = 0;
     // EditBox, the "Edit Page".
     virtual void showEditBox(bool shown) = 0;
-    virtual bool editBoxShown() const = 0;
     // The controls of one kind of cell shown and the others hidden, StepLinkLb
     // captioned; the kind's control takes the focus when EditBox is shown.
     virtual void showCellEditor(RampSoakCellKind kind, const std::string& caption) = 0;
@@ -64,9 +63,6 @@ class RampSoakEditor : public RampSoakTransferView {
     const RampSoakProgram& program() const { return program_; }
     // The device transfers, once the monitor exists; null: none.
     void setTransfers(RampSoakTransfers* transfers) { transfers_ = transfers; }
-    // A read from a file or the controller has succeeded: the program is
-    // worth writing, saving and editing.
-    bool loaded() const { return loaded_; }
     int currentCol() const { return col_; }
     int currentRow() const { return row_; }
     RampSoakButtons buttons() const;
@@ -97,6 +93,7 @@ class RampSoakEditor : public RampSoakTransferView {
     void apply();
     // A read or write of the controller's program is running.
     bool transferring() const;
+    void startTransfer(RampSoakStart (RampSoakTransfers::*start)());
     void programShown();
     void setCell(int col, int row);
 

@@ -66,11 +66,9 @@ RampSoakStart RampSoakTransfers::StartRead() {
     EngineRequests& q = model_.req;
     image_.fill(0);
     seen_.fill(false);
-    q.BulkReadCount = 0;
+    q.startBulkRead(regmap::BulkParameterRegister(model_.selected()->Family));
     q.RampSoakReadCount = 0;
-    q.BulkReadRegister = regmap::BulkParameterRegister(model_.selected()->Family);
-    q.BulkReadActive = q.RampSoakReadActive = false;
-    q.BulkReadStart = true;
+    q.RampSoakReadActive = false;
     q.RampSoakReadStart = true;
     view_.setTransferProgress(0);
     view_.showTransferProgress(true, text::ReadingNow);

@@ -48,7 +48,6 @@ class TRampSoak : public QDialog, public RampSoakView {
     // --- RampSoakView ---
     void setCellText(int col, int row, const std::string& text) override;
     void showEditBox(bool shown) override;
-    bool editBoxShown() const override;
     void showCellEditor(RampSoakCellKind kind, const std::string& caption) override;
     void setMaxStep(int item) override;
     int maxStep() const override;
@@ -70,6 +69,7 @@ class TRampSoak : public QDialog, public RampSoakView {
     void showEvent(QShowEvent* e) override;
 
   private:
+    bool editBoxShown() const;
     void buildTable();
     QWidget* buildSide();
     QGroupBox* buildEditBox();
