@@ -1,14 +1,12 @@
 #include "core/qt_serial_line.h"
 
+#include "core/serial_access.h"
+
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <grp.h>
 #include <poll.h>
-#include <pwd.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,16 +30,6 @@ QSerialPort::Parity toQt(LineParity p) {
         return QSerialPort::SpaceParity;
     }
     return QSerialPort::NoParity;
-}
-
-QString userName(uid_t uid) {
-    const passwd* pw = ::getpwuid(uid);
-    return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(uid);
-}
-
-QString groupName(gid_t gid) {
-    const group* gr = ::getgrgid(gid);
-    return gr ? QString::fromLocal8Bit(gr->gr_name) : QString::number(gid);
 }
 
 } // namespace
@@ -83,11 +71,11 @@ bool QtSerialLine::open(const LineSettings& settings, QString* error) {
     port_.setReadBufferSize(0);
     if (!port_.open(QIODevice::ReadWrite)) {
         const auto e = port_.error();
-        const QByteArray local = path_.toLocal8Bit();
         // Asked with the ids open() used, which differ from the real ones in a setuid program.
-        if (e == QSerialPort::PermissionError &&
-            ::faccessat(AT_FDCWD, local.constData(), R_OK | W_OK, AT_EACCESS) != 0)
-            *error = permissionMessage();
+        const DeviceAccess access = e == QSerialPort::PermissionError ? ProbeDeviceAccess(path_)
+                                                                      : DeviceAccess{};
+        if (e == QSerialPort::PermissionError && !access.mayOpen)
+            *error = PermissionDeniedText(access);
         else if (e == QSerialPort::PermissionError)
             *error = QStringLiteral("%1 is in use by another program. Close it and try again.")
                          .arg(path_);
@@ -135,25 +123,6 @@ bool QtSerialLine::configure(const LineSettings& s, QString* error) {
            check(port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop),
                  "the stop bits") &&
            check(port_.setFlowControl(QSerialPort::NoFlowControl), "the flow control");
-}
-
-QString QtSerialLine::permissionMessage() const {
-    // The group that may use the device differs between systems (dialout,
-    // uucp, tty, a vendor's own): name the one this node has.
-    const QByteArray local = path_.toLocal8Bit();
-    struct stat st {};
-    if (::stat(local.constData(), &st) != 0)
-        return QStringLiteral("Permission denied on %1.").arg(path_);
-    const QString owner = userName(st.st_uid);
-    const QString group = groupName(st.st_gid);
-    if ((st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
-        return QStringLiteral("Permission denied on %1 (owner %2, group %3). Add your user to the "
-                              "%3 group (sudo usermod -aG %3 $USER), then log in again.")
-            .arg(path_, owner, group);
-    return QStringLiteral("Permission denied on %1 (owner %2, group %3, mode %4): only %2 may open "
-                          "it. Give it a group you belong to (a udev rule), or run as %2.")
-        .arg(path_, owner, group)
-        .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
 }
 
 void QtSerialLine::close() {

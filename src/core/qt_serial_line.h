@@ -33,7 +33,6 @@ class QtSerialLine : public QObject, public SerialLine {
     void runWaiting();
     void onError(QSerialPort::SerialPortError e);
     QString lostCause() const;
-    QString permissionMessage() const;
     void fail(const QString& why);
 
     QString path_;

@@ -1,6 +1,5 @@
 #include "core/serial_access.h"
 
-#include <QFileInfo>
 #include <QStringList>
 #include <fcntl.h>
 #include <grp.h>
@@ -20,10 +19,28 @@ DeviceAccess ProbeDeviceAccess(const QString& path) {
     a.exists = true;
     // With the ids open() uses, as the open itself would be judged.
     a.mayOpen = ::faccessat(AT_FDCWD, local.constData(), R_OK | W_OK, AT_EACCESS) == 0;
+    const struct passwd* pw = ::getpwuid(st.st_uid);
+    a.owner = pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(st.st_uid);
     const struct group* g = ::getgrgid(st.st_gid);
     a.group = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+    a.mode = st.st_mode & 0777;
     a.groupMayOpen = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
     return a;
+}
+
+// The group that may use the device differs between systems (dialout, uucp,
+// tty, a vendor's own): name the one this node has.
+QString PermissionDeniedText(const DeviceAccess& a) {
+    if (!a.exists)
+        return QStringLiteral("Permission denied on %1.").arg(a.path);
+    if (a.groupMayOpen)
+        return QStringLiteral("Permission denied on %1 (owner %2, group %3). Add your user to the "
+                              "%3 group (sudo usermod -aG %3 $USER), then log in again.")
+            .arg(a.path, a.owner, a.group);
+    return QStringLiteral("Permission denied on %1 (owner %2, group %3, mode %4): only %2 may open "
+                          "it. Give it a group you belong to (a udev rule), or run as %2.")
+        .arg(a.path, a.owner, a.group)
+        .arg(a.mode, 3, 8, QLatin1Char('0'));
 }
 
 std::vector<DeviceAccess> ProbeSerialAccess(const PortDirectory& ports) {

@@ -16,9 +16,13 @@ struct DeviceAccess {
     bool mayOpen = true;       // this process may read and write it
     QString group;             // the node's group
     bool groupMayOpen = false; // members of that group may read and write it
+    QString owner;             // the node's owner
+    unsigned mode = 0;         // its permission bits
 };
 
 DeviceAccess ProbeDeviceAccess(const QString& path);
+// Why this process may not open the device, and what mends it.
+QString PermissionDeniedText(const DeviceAccess& access);
 // Every device the directory maps, but the simulated line, each once.
 std::vector<DeviceAccess> ProbeSerialAccess(const PortDirectory& ports);
 // The user's login name.
