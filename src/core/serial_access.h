@@ -16,7 +16,7 @@ struct DeviceAccess {
     bool mayOpen = true;       // this process may read and write it
     QString group;             // the node's group
     bool groupMayOpen = false; // members of that group may read and write it
-    QString owner;             // the node's owner
+    QString owner = {};        // the node's owner
     unsigned mode = 0;         // its permission bits
 };
 

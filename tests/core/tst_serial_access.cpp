@@ -18,12 +18,12 @@ class TestSerialAccess : public QObject {
     void notice_data() {
         QTest::addColumn<std::vector<DeviceAccess>>("devices");
         QTest::addColumn<QString>("notice");
-        const DeviceAccess ttyS0{"/dev/ttyS0", true, false, "dialout", true, {}, 0};
-        const DeviceAccess usb0{"/dev/ttyUSB0", true, false, "dialout", true, {}, 0};
-        const DeviceAccess acm0{"/dev/ttyACM0", true, false, "uucp", true, {}, 0};
-        const DeviceAccess mine{"/dev/ttyUSB1", true, true, "dialout", true, {}, 0};
-        const DeviceAccess gone{"/dev/ttyUSB2", false, true, "", false, {}, 0};
-        const DeviceAccess ownerOnly{"/dev/ttyS1", true, false, "root", false, {}, 0};
+        const DeviceAccess ttyS0{"/dev/ttyS0", true, false, "dialout", true};
+        const DeviceAccess usb0{"/dev/ttyUSB0", true, false, "dialout", true};
+        const DeviceAccess acm0{"/dev/ttyACM0", true, false, "uucp", true};
+        const DeviceAccess mine{"/dev/ttyUSB1", true, true, "dialout", true};
+        const DeviceAccess gone{"/dev/ttyUSB2", false, true, "", false};
+        const DeviceAccess ownerOnly{"/dev/ttyS1", true, false, "root", false};
         QTest::newRow("nothing to open") << std::vector<DeviceAccess>{} << "";
         QTest::newRow("all may be opened") << std::vector<DeviceAccess>{mine} << "";
         QTest::newRow("a device that is gone") << std::vector<DeviceAccess>{gone} << "";
