@@ -4,7 +4,6 @@
 #include "ui/dialogs.h"
 
 #include <QCheckBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -260,13 +259,9 @@ void CommLogWindow::updateCount() {
 }
 
 void CommLogWindow::SaveAsClick() {
-    const QString path = dialogs_.saveFileName(this, QStringLiteral("Text files (*.txt)|*.TXT"),
-                                               QStringLiteral("txt"));
+    const QString path = ChooseFileToWrite(dialogs_, this, QStringLiteral("Text files (*.txt)|*.TXT"),
+                                           QStringLiteral("txt"));
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !dialogs_.confirmOkCancel(this,
-                                  QLatin1String(text::OverWriteFile) + QFileInfo(path).fileName()))
         return;
     QString why;
     if (!SaveLogLines(path, model_.lines(), &why))

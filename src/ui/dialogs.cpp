@@ -1,5 +1,7 @@
 #include "ui/dialogs.h"
 
+#include "core/texts.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -8,6 +10,16 @@
 #include <QRegularExpression>
 
 namespace zu {
+
+QString ChooseFileToWrite(Dialogs& dialogs, QWidget* parent, const QString& filter,
+                          const QString& defaultExt) {
+    const QString path = dialogs.saveFileName(parent, filter, defaultExt);
+    if (path.isEmpty() || !QFileInfo::exists(path) ||
+        dialogs.confirmOkCancel(parent,
+                                QLatin1String(text::OverWriteFile) + QFileInfo(path).fileName()))
+        return path;
+    return {};
+}
 
 namespace {
 

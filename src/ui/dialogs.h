@@ -34,6 +34,11 @@ class Dialogs {
     virtual int runModal(QDialog& dialog) = 0;
 };
 
+// A file to write, chosen in the save dialog: an existing one only once the
+// user agrees to overwrite it. Empty: cancelled.
+QString ChooseFileToWrite(Dialogs& dialogs, QWidget* parent, const QString& filter,
+                          const QString& defaultExt);
+
 // "Text|*.EXT|Other|*.OTH" as a Qt name filter list. File names on Linux are
 // case-sensitive, so each pattern also matches its other case: "*.PAR" finds
 // "a.par" too.

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -174,13 +173,9 @@ bool ParameterFileMenu::save(const QString& path) {
 }
 
 void ParameterFileMenu::SAVEAS1Click() {
-    const QString path = dialogs_.saveFileName(owner_, q(text::ParameterFilter), "par");
-    if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !dialogs_.confirmOkCancel(owner_, q(text::OverWriteFile) + QFileInfo(path).fileName()))
-        return;
-    save(path);
+    const QString path = ChooseFileToWrite(dialogs_, owner_, q(text::ParameterFilter), "par");
+    if (!path.isEmpty())
+        save(path);
 }
 
 void ParameterFileMenu::SAVE1Click() {

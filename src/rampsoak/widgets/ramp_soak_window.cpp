@@ -10,7 +10,6 @@
 #include "ui/dialogs.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -278,11 +277,8 @@ void TRampSoak::ReadFBtClick() {
 
 void TRampSoak::SaveFBtClick() {
     const QString path =
-        dialogs_.saveFileName(this, q(text::RampSoakFilter), QStringLiteral("r$s"));
+        ChooseFileToWrite(dialogs_, this, q(text::RampSoakFilter), QStringLiteral("r$s"));
     if (path.isEmpty())
-        return;
-    if (QFileInfo::exists(path) &&
-        !dialogs_.confirmOkCancel(this, q(text::OverWriteFile) + QFileInfo(path).fileName()))
         return;
     if (QString why; !SaveRampSoakFile(path, editor_.program(), &why))
         dialogs_.message(this,

@@ -564,12 +564,9 @@ void TPRecord::ExportCsvClick() {
         rec = ChooseOpenFile();
     if (rec.isEmpty())
         return;
-    const QString csv = dialogs_.saveFileName(this, QStringLiteral("CSV files (*.csv)|*.CSV"),
-                                              QStringLiteral("csv"));
+    const QString csv = ChooseFileToWrite(dialogs_, this, QStringLiteral("CSV files (*.csv)|*.CSV"),
+                                          QStringLiteral("csv"));
     if (csv.isEmpty())
-        return;
-    if (QFileInfo::exists(csv) &&
-        !ConfirmOkCancel(QLatin1String(text::OverWriteFile) + QFileInfo(csv).fileName()))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const RecFileProblem problem = ExportRecordCsv(rec, csv);
