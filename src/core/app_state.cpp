@@ -1,8 +1,9 @@
 #include "core/app_state.h"
 
+#include "core/file_write.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cctype>
 #include <limits>
 
@@ -95,19 +96,8 @@ bool AppState::StoreComSetting(std::int32_t newWord) {
     if (newWord == ComSettingWord && SettingLoaded)
         return true;
     ComSettingWord = newWord;
-    // Written beside the old file and renamed over it, so a full disc never
-    // leaves a truncated or empty setting file behind.
-    QSaveFile f(settingFilePath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    const QByteArray text = QByteArray::number(newWord);
-    // Qt reports a short write (disc full, file size limit) as success, so the
-    // size that reached the disc is checked before the rename.
-    if (f.write(text) != text.size() || !f.flush() || f.size() != text.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // A full disc never leaves a truncated or empty setting file behind.
+    return WriteFileAtomically(settingFilePath, QByteArray::number(newWord));
 }
 
 void AppState::BuildPortPresent() {

@@ -28,8 +28,7 @@ ChartScale CoverScale(long long span, int height);
 
 // The highest and lowest of the values that are not `gap`; false (and hi, lo
 // untouched) when every value is a gap.
-template <typename Values, typename T>
-bool RangeOf(const Values& values, T gap, T& hi, T& lo) {
+template <typename Values, typename T> bool RangeOf(const Values& values, T gap, T& hi, T& lo) {
     bool any = false;
     for (T v : values) {
         if (v == gap)

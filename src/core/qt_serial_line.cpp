@@ -72,8 +72,8 @@ bool QtSerialLine::open(const LineSettings& settings, QString* error) {
     if (!port_.open(QIODevice::ReadWrite)) {
         const auto e = port_.error();
         // Asked with the ids open() used, which differ from the real ones in a setuid program.
-        const DeviceAccess access = e == QSerialPort::PermissionError ? ProbeDeviceAccess(path_)
-                                                                      : DeviceAccess{};
+        const DeviceAccess access =
+            e == QSerialPort::PermissionError ? ProbeDeviceAccess(path_) : DeviceAccess{};
         if (e == QSerialPort::PermissionError && !access.mayOpen)
             *error = PermissionDeniedText(access);
         else if (e == QSerialPort::PermissionError)

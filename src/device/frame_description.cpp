@@ -1,10 +1,9 @@
 #include "device/frame_description.h"
 
 #include "core/codec.h"
+#include "core/file_write.h"
 #include "device/register_map.h"
 #include "device/reply_check.h"
-
-#include <QSaveFile>
 
 namespace zu {
 
@@ -376,20 +375,10 @@ bool LogFilter::passes(const FrameWords& words) const {
 }
 
 bool SaveLogLines(const QString& path, const QStringList& lines, QString* why) {
-    QSaveFile f(path);
-    const auto failed = [&] {
-        if (why)
-            *why = f.errorString();
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text))
-        return failed();
-    for (const QString& l : lines) {
-        const QByteArray b = l.toUtf8() + '\n';
-        if (f.write(b) != b.size())
-            return failed(); // the old file stays
-    }
-    return f.commit() || failed();
+    QByteArray text;
+    for (const QString& l : lines)
+        text += l.toUtf8() + '\n';
+    return WriteFileAtomically(path, text, why);
 }
 
 } // namespace zu

@@ -1,7 +1,8 @@
 #include "device/parameter_image.h"
 
+#include "core/file_write.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 namespace zu {
 
@@ -49,15 +50,8 @@ ParFileStatus LoadParFile(const QString& path, ParameterImage* image) {
 }
 
 bool SaveParFile(const QString& path, const ParameterImage& image) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const auto* data = reinterpret_cast<const char*>(image.bytes.data());
-    if (f.write(data, ParameterImageSize) != ParameterImageSize) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    return WriteFileAtomically(
+        path, QByteArray(reinterpret_cast<const char*>(image.bytes.data()), ParameterImageSize));
 }
 
 } // namespace zu

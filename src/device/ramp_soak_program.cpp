@@ -1,10 +1,10 @@
 #include "device/ramp_soak_program.h"
 
 #include "core/codec.h"
+#include "core/file_write.h"
 #include "core/texts.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -157,20 +157,8 @@ RampSoakFileStatus LoadRampSoakFile(const QString& path, RampSoakProgram* progra
 
 bool SaveRampSoakFile(const QString& path, const RampSoakProgram& program, QString* why) {
     const auto bytes = EncodeRampSoakFile(program);
-    QSaveFile f(path);
-    const auto fail = [&] {
-        if (why)
-            *why = f.errorString();
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly))
-        return fail();
-    if (f.write(reinterpret_cast<const char*>(bytes.data()), RampSoakFileSize) !=
-        RampSoakFileSize) {
-        f.cancelWriting();
-        return fail();
-    }
-    return f.commit() || fail();
+    return WriteFileAtomically(
+        path, QByteArray(reinterpret_cast<const char*>(bytes.data()), RampSoakFileSize), why);
 }
 
 } // namespace zu

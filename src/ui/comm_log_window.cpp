@@ -259,8 +259,8 @@ void CommLogWindow::updateCount() {
 }
 
 void CommLogWindow::SaveAsClick() {
-    const QString path = ChooseFileToWrite(dialogs_, this, QStringLiteral("Text files (*.txt)|*.TXT"),
-                                           QStringLiteral("txt"));
+    const QString path = ChooseFileToWrite(
+        dialogs_, this, QStringLiteral("Text files (*.txt)|*.TXT"), QStringLiteral("txt"));
     if (path.isEmpty())
         return;
     QString why;

@@ -114,9 +114,9 @@ class TestRecordFile : public QObject {
                  QString("Can't perform one of the following file operations: Open, Seek, Read"));
         QCOMPARE(reader.recordCount(), qint64(0));
         QVERIFY(reader.read(0).records.empty());
-        QCOMPARE(QString::fromStdString(
-                     RecordFileReader().open(dir.filePath("missing.rec")).caption),
-                 QString("File Error"));
+        QCOMPARE(
+            QString::fromStdString(RecordFileReader().open(dir.filePath("missing.rec")).caption),
+            QString("File Error"));
     }
 
     void headerDecodes() {
@@ -244,7 +244,8 @@ class TestRecordFile : public QObject {
             // Later records are refused too, never dropped silently.
             QVERIFY(w.append(RecordSample{}));
         }
-        QFile::setPermissions(locked.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(locked.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(p);
         const QString line = QString::fromStdString(p.line());
         QVERIFY2(line.contains("Cannot create the record file") && line.contains("x.rec"),

@@ -6,7 +6,6 @@
 
 namespace zu {
 
-
 ShapePanel::ShapePanel(Shape shape, const QColor& brush, QWidget* parent)
     : QWidget(parent), shape_(shape), brush_(brush) {}
 

@@ -79,7 +79,8 @@ RampSoakCurve BuildRampSoakCurve(const RampSoakProgram& p) {
                 if (time <= 0)
                     continue;
                 elapsed += time;
-                const int toX = int(std::min<std::int64_t>(ScaledPixels(elapsed, 0, horizontal), 1 << 20));
+                const int toX =
+                    int(std::min<std::int64_t>(ScaledPixels(elapsed, 0, horizontal), 1 << 20));
                 const int toY = yOf(p.StepSetValue[StepIndex(pattern, s)]);
                 curve.segments.push_back({x, y, toX, toY, pen});
                 x = toX;
