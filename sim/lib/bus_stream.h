@@ -27,7 +27,6 @@ class BusStream {
     // Replies still on their way are dropped; the bus is left to whoever
     // attached to it since.
     void detach();
-    bool attached() const { return bool(send_); }
     // Bytes from the client, the last of them arriving now, sent in `sent`.
     void fromClient(std::span<const std::uint8_t> bytes, const LineSettings& sent);
 

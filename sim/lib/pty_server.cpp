@@ -96,9 +96,8 @@ void PtyServer::unplug() {
     ++*session_;
     readNotifier_.reset();
     writeNotifier_.reset();
-    if (master_ >= 0)
-        stream_.detach();
     if (master_ >= 0) {
+        stream_.detach();
         ::close(master_);
     }
     if (keeper_ >= 0)

@@ -1,5 +1,7 @@
 #include "sim/lib/tcp_server.h"
 
+#include "core/port_directory.h"
+
 namespace zu::sim {
 
 TcpServer::TcpServer(Clock& clock, Bus& bus, const LineSettings& line, bool wireTime)
@@ -34,11 +36,8 @@ bool TcpServer::listen(const QHostAddress& host, std::uint16_t port, QString* er
 }
 
 QString TcpServer::url() const {
-    const QHostAddress a = server_.serverAddress();
-    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol
-                             ? QLatin1Char('[') + a.toString() + QLatin1Char(']')
-                             : a.toString();
-    return QStringLiteral("tcp://%1:%2").arg(host).arg(port());
+    return QLatin1String(kNetworkScheme) +
+           NetworkAddress{server_.serverAddress().toString(), port()}.shown();
 }
 
 void TcpServer::onNewConnection() {

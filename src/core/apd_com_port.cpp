@@ -15,6 +15,10 @@ TApdComPort::~TApdComPort() {
     closeLine();
 }
 
+QString TApdComPort::mappedDevice() const {
+    return devices_.device(comNumber_);
+}
+
 QString TApdComPort::deviceName() const {
     if (line_)
         return line_->deviceName();

@@ -83,6 +83,8 @@ class TApdComPort {
     std::function<void(TApdComPort&, const QString&)> OnLineLost;
 
     QString deviceName() const;
+    // The device the port directory maps ComNumber to, open or not.
+    QString mappedDevice() const;
     // Where the reply transactions on this port log their frames; none when null.
     void setCommLog(CommLog* log) { commLog_ = log; }
     CommLog* commLog() const { return commLog_; }

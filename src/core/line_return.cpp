@@ -48,8 +48,8 @@ bool LineReturn::reopen(TApdComPort& port, const ComSetting& com, std::function<
     return false;
 }
 
-bool LineReturn::mayBeAtFault(const TApdComPort& port, const PortDirectory& ports) const {
-    return inLoss_ || IsNetworkDevice(ports.device(port.ComNumber()));
+bool LineReturn::mayBeAtFault(const TApdComPort& port) const {
+    return inLoss_ || IsNetworkDevice(port.mappedDevice());
 }
 
 } // namespace zu

@@ -35,7 +35,7 @@ class LineReturn {
     bool reopen(TApdComPort& port, const ComSetting& com, std::function<void()> again);
     // Silence may be the line's rather than the devices': while a lost line is
     // got back, and on a connection to a device server, which can stall.
-    bool mayBeAtFault(const TApdComPort& port, const PortDirectory& ports) const;
+    bool mayBeAtFault(const TApdComPort& port) const;
 
     // Between a loss and the first good reply after it.
     bool inLoss() const { return inLoss_; }

@@ -161,7 +161,7 @@ void ReplyTransaction::finish(ReplyEnd end) {
         LoggedFrame f = LogEntry(port_, FrameDirection::Received, rules_.rtu);
         f.end = end;
         f.bytes = frame_.bytes();
-        f.request = request_;
+        f.request = std::move(request_);
         log->add(std::move(f));
     }
     // Moved out first: the callback may start the next request, or end the

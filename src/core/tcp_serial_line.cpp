@@ -1,6 +1,5 @@
 #include "core/tcp_serial_line.h"
 
-#include <QLoggingCategory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>

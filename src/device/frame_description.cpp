@@ -359,11 +359,14 @@ QString DirectionText(const LoggedFrame& frame) {
     return QStringLiteral("?");
 }
 
+QString TimeText(const LoggedFrame& frame) {
+    return frame.time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 QString LogLine(const LoggedFrame& frame, const FrameWords& words, const QString& port) {
-    return frame.time.toString(QStringLiteral("HH:mm:ss.zzz")) + QLatin1Char(' ') + port +
-           QLatin1Char(' ') + DirectionText(frame) + QLatin1Char(' ') + FrameText(frame) +
-           QLatin1String("  ") + (words.error ? QLatin1String("ERROR ") : QLatin1String()) +
-           words.text;
+    return TimeText(frame) + QLatin1Char(' ') + port + QLatin1Char(' ') + DirectionText(frame) +
+           QLatin1Char(' ') + FrameText(frame) + QLatin1String("  ") +
+           (words.error ? QLatin1String("ERROR ") : QLatin1String()) + words.text;
 }
 
 QString LogLine(const LoggedFrame& frame) {

@@ -24,6 +24,8 @@ FrameWords DescribeFrame(const LoggedFrame& frame);
 QString FrameText(const LoggedFrame& frame);
 // "COM3 (/dev/ttyUSB0)", as the port directory maps it.
 QString PortText(const LoggedFrame& frame);
+// "12:00:03.125", to the millisecond.
+QString TimeText(const LoggedFrame& frame);
 // ">" sent, "<" received, "?" stray.
 QString DirectionText(const LoggedFrame& frame);
 

@@ -42,7 +42,7 @@ QVariant CommLogModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (index.column()) {
     case Time:
-        return r.frame.time.toString(QStringLiteral("HH:mm:ss.zzz"));
+        return TimeText(r.frame);
     case Port:
         return QStringLiteral("COM%1").arg(r.frame.com);
     case Direction:

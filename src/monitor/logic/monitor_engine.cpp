@@ -519,7 +519,7 @@ void MonitorEngine::tryLineAgain() {
 }
 
 bool MonitorEngine::lineMayBeAtFault() const {
-    return lineWorked_ && lineReturn_.mayBeAtFault(port_, app_.ports());
+    return lineWorked_ && lineReturn_.mayBeAtFault(port_);
 }
 
 void MonitorEngine::dropSuspects(int answered) {

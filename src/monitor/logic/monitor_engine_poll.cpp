@@ -516,8 +516,7 @@ void MonitorEngine::countFault(int slot, FaultCause cause) {
         for (int i = 0; i < SlotCount; ++i)
             allSilent = allSilent && (!model_.deviceSlots[i].connected || suspect_[std::size_t(i)]);
         if (allSilent) {
-            waitForLine(QString::fromLatin1(zu::text::LineSilent)
-                            .arg(app_.ports().device(port_.ComNumber())));
+            waitForLine(QString::fromLatin1(zu::text::LineSilent).arg(port_.mappedDevice()));
             return;
         }
         if (slot == inFlight_.slot)

@@ -246,7 +246,7 @@ void RecorderAcquisition::tryLineAgain() {
 }
 
 bool RecorderAcquisition::lineMayBeAtFault() const {
-    return lineWorked_ && lineReturn_.mayBeAtFault(replies_.ApdComPort1, state_.ports());
+    return lineWorked_ && lineReturn_.mayBeAtFault(replies_.ApdComPort1);
 }
 
 void RecorderAcquisition::markNoReading(int slot) {
@@ -407,9 +407,7 @@ void RecorderAcquisition::suspectSlot(int i) {
         for (int k = 0; k < RecSlots; ++k)
             if (suspect_[std::size_t(k)])
                 rec_.RecErrorCount[k] = 0;
-        const TApdComPort& port = replies_.ApdComPort1;
-        waitForLine(
-            QString::fromLatin1(text::LineSilent).arg(state_.ports().device(port.ComNumber())));
+        waitForLine(QString::fromLatin1(text::LineSilent).arg(replies_.ApdComPort1.mappedDevice()));
         return;
     }
     ++rec_.RecDeviceIndex;
