@@ -1,6 +1,7 @@
 #include "cli/par_command.h"
 
 #include "cli/cli_options.h"
+#include "core/codec.h"
 #include "core/texts.h"
 #include "device/parameter_download.h"
 #include "device/parameter_image.h"
@@ -56,7 +57,7 @@ QString Header(const ParameterImage& image) {
 }
 
 QString Reg(std::uint16_t reg) {
-    return QStringLiteral("0x") + QString::number(reg, 16).toUpper().rightJustified(4, '0');
+    return QString::fromStdString(codec::WordHex(reg));
 }
 
 QString Line(const ImageParameter& p) {

@@ -4,6 +4,7 @@
 #include "cli/register_transaction.h"
 #include "core/apd_com_port.h"
 #include "core/app_state.h"
+#include "core/codec.h"
 #include "device/reply_check.h"
 
 #include <QEventLoop>
@@ -103,10 +104,7 @@ int Transact(CommandParser& cmd, const TransactionRequest& request, QTextStream&
 } // namespace
 
 QString FormatRegisterLine(std::uint16_t reg, std::uint16_t value) {
-    const auto hex = [](std::uint16_t v) {
-        return QStringLiteral("0x") +
-               QString::number(v, 16).toUpper().rightJustified(4, QLatin1Char('0'));
-    };
+    const auto hex = [](std::uint16_t v) { return QString::fromStdString(codec::WordHex(v)); };
     return QStringLiteral("%1 = %2 (%3, signed %4)")
         .arg(hex(reg))
         .arg(value)

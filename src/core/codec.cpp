@@ -40,6 +40,10 @@ std::string ByteToHex(int value) {
     return {kHexDigits[byte >> 4], kHexDigits[byte & 0x0Fu]};
 }
 
+std::string WordHex(int value) {
+    return "0x" + ByteToHex(value >> 8) + ByteToHex(value);
+}
+
 int HexPairToByte(char high, char low) {
     return HexDigitValue(high) * 16 + HexDigitValue(low);
 }

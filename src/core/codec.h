@@ -13,6 +13,7 @@ namespace zu::codec {
 inline constexpr int ParseError = -32761;
 
 std::string ByteToHex(int value);                  // two uppercase hex digits of the low 8 bits
+std::string WordHex(int value);                    // "0x" and four of the low 16 bits: a register
 int HexPairToByte(char high, char low);            // no character is rejected
 void HexFrameToBytes(std::uint8_t* buffer, int n); // in place; buffer[0] is ':'
 std::uint8_t AsciiLrc(const std::uint8_t* text, int length);

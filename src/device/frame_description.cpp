@@ -14,8 +14,7 @@ QString Hex2(int v) {
 }
 
 QString Hex4(int v) {
-    return QStringLiteral("0x") +
-           QStringLiteral("%1").arg(v & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+    return QString::fromStdString(codec::WordHex(v));
 }
 
 // A word as hex and as the signed number most registers hold.

@@ -1,11 +1,11 @@
 #include "monitor/logic/parameter_transfers.h"
 
+#include "core/codec.h"
 #include "core/texts.h"
 #include "device/parameter_download.h"
 #include "device/register_map.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace zu {
 
@@ -90,12 +90,10 @@ void ParameterTransfers::stopDownload(std::uint16_t reg) {
     transferView_.showTransferProgress(false, {});
     transferView_.setTransferProgress(0);
     q.ParameterRefresh = true;
-    char regText[8];
-    std::snprintf(regText, sizeof regText, "0x%04X", unsigned(reg));
-    transferView_.showTransferStopped("Download stopped at step " + std::to_string(step + 1) +
-                                      ": the device did not take " + "register " + regText +
-                                      " after " + std::to_string(MaxStepWrites) +
-                                      " tries; the steps before it were written");
+    transferView_.showTransferStopped(
+        "Download stopped at step " + std::to_string(step + 1) + ": the device did not take " +
+        "register " + codec::WordHex(reg) + " after " + std::to_string(MaxStepWrites) +
+        " tries; the steps before it were written");
 }
 
 void ParameterTransfers::CountDownloadStep() {

@@ -1,5 +1,6 @@
 #include "rampsoak/logic/ramp_soak_transfers.h"
 
+#include "core/codec.h"
 #include "core/texts.h"
 #include "device/register_map.h"
 
@@ -164,12 +165,11 @@ void RampSoakTransfers::stopWrite(std::uint16_t reg) {
     q.RampSoakWriteActive = false;
     q.WritePending = q.UnlockPending = false;
     view_.showTransferProgress(false, {});
-    view_.transferStopped(
-        Text(text::RampSoakWriteRefused)
-            .arg(QStringLiteral("0x") + QString::number(reg, 16).toUpper().rightJustified(4, '0'))
-            .arg(MaxStepWrites)
-            .arg(q.RampSoakWriteStep)
-            .toStdString());
+    view_.transferStopped(Text(text::RampSoakWriteRefused)
+                              .arg(QString::fromStdString(codec::WordHex(reg)))
+                              .arg(MaxStepWrites)
+                              .arg(q.RampSoakWriteStep)
+                              .toStdString());
 }
 
 // ------------------------------------------------------------- early end
