@@ -16,6 +16,7 @@ std::int64_t LineReturn::delayBefore(int n) {
 bool LineReturn::lost(std::function<void()> retry) {
     const bool begins = !inLoss_;
     inLoss_ = true;
+    forgetSilence();
     if (pending_)
         clock_.cancel(pending_);
     pending_ = clock_.callAfter(delayBefore(tries_), [this, retry = std::move(retry)] {
@@ -26,10 +27,25 @@ bool LineReturn::lost(std::function<void()> retry) {
     return begins;
 }
 
-bool LineReturn::answered() {
+bool LineReturn::answered(int slot, const std::function<void(int)>& drop) {
     const bool ends = inLoss_;
     stop();
+    for (std::size_t k = 0; k < silent_.size(); ++k) {
+        if (!silent_[k])
+            continue;
+        silent_[k] = false;
+        if (!ends && int(k) != slot)
+            drop(int(k));
+    }
     return ends;
+}
+
+bool LineReturn::fellSilent(int slot, const std::function<bool(int)>& inUse) {
+    silent_[std::size_t(slot)] = true;
+    for (std::size_t k = 0; k < silent_.size(); ++k)
+        if (inUse(int(k)) && !silent_[k])
+            return false;
+    return true;
 }
 
 void LineReturn::stop() {

@@ -19,7 +19,7 @@ std::uint16_t ValidAddress(std::uint16_t a) {
 
 MonitorEngine::MonitorEngine(AppState& app, MonitorView& view)
     : app_(app), view_(view), status_(app, model_, view),
-      port_(app.clock(), app.lines(), app.ports()), lineReturn_(app.clock()) {
+      port_(app.clock(), app.lines(), app.ports()), lineReturn_(app.clock(), SlotCount) {
     port_.OnTrigger = [this](TApdComPort&, std::uint16_t message, std::uint16_t handle,
                              std::uint16_t data) { reply_.onTrigger(message, handle, data); };
     reply_.onStray = [this](int) { onStrayBytes(); };
@@ -82,7 +82,7 @@ void MonitorEngine::FormShow() {
     faultRuns_ = {};
     lineLostShown_ = false;
     lineWorked_ = false;
-    suspect_.fill(false);
+    lineReturn_.forgetSilence();
     answered_.fill(false);
     readBackStage_ = 0;
 
@@ -181,7 +181,7 @@ void MonitorEngine::connectSlot(int slot) {
     s.identifyRequest = true;
     s.DecimalChoice = -1; // whatever device answers now starts at one decimal
     faultRuns_[slot] = {};
-    suspect_[std::size_t(slot)] = false;
+    lineReturn_.forgetSilence(slot);
     answered_[std::size_t(slot)] = false;
     view_.showSlotConnected(slot, true);
     // Connected is not answering: the lamp lights at the first good reply.
@@ -238,7 +238,7 @@ void MonitorEngine::disconnectSlot(int slot) {
         return;
     s.connected = false;
     s.ProgramRunning = 0;
-    suspect_[std::size_t(slot)] = false;
+    lineReturn_.forgetSilence(slot);
     if (connectedCount_ > 0)
         --connectedCount_;
     const bool wasSelected = slot == model_.SelectedSlot;
@@ -497,7 +497,6 @@ void MonitorEngine::waitForLine(const QString& why) {
     model_.RequestKind = 2;
     model_.RequestSlot = 0;
     faultRuns_ = {};
-    suspect_.fill(false);
     timeoutCount_ = 0;
     // Nothing answers meanwhile: the lamps say so until each slot answers again.
     for (int i = 0; i < SlotCount; ++i) {
@@ -522,16 +521,11 @@ bool MonitorEngine::lineMayBeAtFault() const {
     return lineWorked_ && lineReturn_.mayBeAtFault(port_);
 }
 
-void MonitorEngine::dropSuspects(int answered) {
-    for (int i = 0; i < SlotCount; ++i) {
-        if (!suspect_[std::size_t(i)])
-            continue;
-        suspect_[std::size_t(i)] = false;
-        if (i == answered || !model_.deviceSlots[i].connected)
-            continue;
-        view_.showSlotDropped(i, model_.deviceSlots[i].address, zu::text::DroppedNoReply);
-        disconnectSlot(i);
-    }
+void MonitorEngine::dropSilent(int slot) {
+    if (!model_.deviceSlots[slot].connected)
+        return;
+    view_.showSlotDropped(slot, model_.deviceSlots[slot].address, zu::text::DroppedNoReply);
+    disconnectSlot(slot);
 }
 
 } // namespace zu

@@ -113,7 +113,8 @@ class MonitorEngine {
     // on a connection to a device server, and while a lost line is got back.
     bool lineMayBeAtFault() const;
     // Suspected slots whose silence was their own after all: dropped.
-    void dropSuspects(int answered);
+    // A slot silent on a working line is dropped.
+    void dropSilent(int slot);
 
     // sending
     void chooseAndSend();
@@ -195,10 +196,6 @@ class MonitorEngine {
     // A good reply came since the first slot was connected: a line lost after
     // that is waited for, one lost before is told and polling stops.
     bool lineWorked_ = false;
-    // Four silent time-outs in a row where the line may be at fault: the slot
-    // is dropped once another one answers, and the line is taken as lost when
-    // every connected slot is suspected.
-    std::array<bool, SlotCount> suspect_{};
     // A good reply came from the slot since it connected.
     std::array<bool, SlotCount> answered_{};
     // A written parameter waits for its read-back: 1 until kind 10 goes out

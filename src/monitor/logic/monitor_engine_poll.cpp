@@ -409,12 +409,8 @@ void MonitorEngine::failureHandling(int function, int exceptionCode, const char*
         }
         // The line carries answers again: who was silent while it came back is
         // asked again; who went silent on a working line was silent itself.
-        if (lineReturn_.answered()) {
-            suspect_.fill(false);
+        if (lineReturn_.answered(charged, [this](int slot) { dropSilent(slot); }))
             view_.showLineBack();
-        } else {
-            dropSuspects(charged);
-        }
         if (lineLostNoticeUp_) {
             lineLostNoticeUp_ = false;
             view_.showLineBack();
@@ -511,11 +507,8 @@ void MonitorEngine::countFault(int slot, FaultCause cause) {
         // decides, and when every slot is silent the line is lost.
         run = {};
         timeoutCount_ = 0;
-        suspect_[std::size_t(slot)] = true;
-        bool allSilent = true;
-        for (int i = 0; i < SlotCount; ++i)
-            allSilent = allSilent && (!model_.deviceSlots[i].connected || suspect_[std::size_t(i)]);
-        if (allSilent) {
+        if (lineReturn_.fellSilent(slot,
+                                   [this](int i) { return model_.deviceSlots[i].connected; })) {
             waitForLine(QString::fromLatin1(zu::text::LineSilent).arg(port_.mappedDevice()));
             return;
         }

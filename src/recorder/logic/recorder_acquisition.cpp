@@ -24,7 +24,7 @@ RecorderAcquisition::RecorderAcquisition(AppState& state, ReplyGathering& replie
                                          RecorderState& rec, RecorderView& view,
                                          RecorderChartLink& chart)
     : state_(state), replies_(replies), rec_(rec), view_(view), chart_(chart),
-      timer1_(state.clock()), lineReturn_(state.clock()) {
+      timer1_(state.clock()), lineReturn_(state.clock(), RecSlots) {
     timer1_.onTimeout = [this] { Timer1Timer(); };
     replies_.HandleSampleReply = [this] { HandleSampleReply(); };
 }
@@ -138,7 +138,7 @@ void RecorderAcquisition::startAcquisition() {
                                                   : RecAddressColour::Silver);
     rec_.RecFailedAt.fill(-1);
     lineWorked_ = false;
-    suspect_.fill(false);
+    lineReturn_.forgetSilence();
     rec_.UpdateHasData();
     chart_.DrawChartFrame();
     view_.SetControlEnabled(RecControl::MaxScale, false);
@@ -234,7 +234,6 @@ void RecorderAcquisition::waitForLine(const QString& why) {
     gapPending_ = 0;
     // The request in flight is forgotten; the line stays the recorder's.
     replies_.CloseSamplePort(ReplyGathering::Line::Keep);
-    suspect_.fill(false);
     if (lineReturn_.lost([this] { tryLineAgain(); }))
         view_.ShowLineLost(QString::fromLatin1(text::RecLineWaiting).arg(why));
 }
@@ -326,12 +325,12 @@ void RecorderAcquisition::HandleSampleReply() {
     lineWorked_ = true;
     // Who was silent while the line came back is asked again; who went
     // silent on a working line was silent itself.
-    if (lineReturn_.answered()) {
-        suspect_.fill(false);
+    const auto dropSilent = [this](int k) {
+        if (rec_.RecAddress[k] != 0)
+            dropSlot(k);
+    };
+    if (lineReturn_.answered(i, dropSilent))
         view_.ShowLineBack(QString::fromLatin1(text::RecLineBack));
-    } else {
-        dropSuspects(i);
-    }
     const int value = std::int16_t(std::uint16_t(buf[3] << 8 | buf[4]));
     chart_.StoreChartValue(value);
     rec_.SampleRecord[2 * i] = buf[3];
@@ -397,15 +396,11 @@ void RecorderAcquisition::dropSlot(int i) {
 }
 
 void RecorderAcquisition::suspectSlot(int i) {
-    suspect_[std::size_t(i)] = true;
     markNoReading(i);
-    bool allSilent = true;
-    for (int k = 0; k < RecSlots; ++k)
-        allSilent = allSilent && (rec_.RecAddress[k] == 0 || suspect_[std::size_t(k)]);
-    if (allSilent) {
+    if (lineReturn_.fellSilent(i, [this](int k) { return rec_.RecAddress[k] != 0; })) {
         // The line, not the devices: what they failed meanwhile is not theirs.
         for (int k = 0; k < RecSlots; ++k)
-            if (suspect_[std::size_t(k)])
+            if (lineReturn_.silent(k))
                 rec_.RecErrorCount[k] = 0;
         waitForLine(QString::fromLatin1(text::LineSilent).arg(replies_.ApdComPort1.mappedDevice()));
         return;
@@ -414,16 +409,6 @@ void RecorderAcquisition::suspectSlot(int i) {
     advanceToUsedSlot();
     if (rec_.RecDeviceIndex >= RecSlots)
         CloseCycle();
-}
-
-void RecorderAcquisition::dropSuspects(int answered) {
-    for (int k = 0; k < RecSlots; ++k) {
-        if (!suspect_[std::size_t(k)])
-            continue;
-        suspect_[std::size_t(k)] = false;
-        if (k != answered && rec_.RecAddress[k] != 0)
-            dropSlot(k);
-    }
 }
 
 void RecorderAcquisition::CloseCycle() {

@@ -136,7 +136,6 @@ class RecorderAcquisition {
     // Silent where the line may be at fault: dropped once another slot
     // answers, and the line taken as lost when every slot is silent.
     void suspectSlot(int slot);
-    void dropSuspects(int answered);
 
     AppState& state_;
     ReplyGathering& replies_;
@@ -149,7 +148,6 @@ class RecorderAcquisition {
     std::int64_t replyAtMs_ = 0;
     LineReturn lineReturn_;
     bool lineWorked_ = false; // a good reply came since Start
-    std::array<bool, RecSlots> suspect_{};
 };
 
 } // namespace zu
